@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, skipping those already present.
+set -euo pipefail
+packages=(qt6-base-dev qt6-serialport-dev cmake ninja-build g++ xvfb xauth fonts-wqy-microhei
+          libgtest-dev libbenchmark-dev ccache)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 update
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y "${missing[@]}"

@@ -1,0 +1,360 @@
+#include "app/TForm1.h"
+
+#include "app/AccessibleNames.h"
+#include "app/Language.h"
+#include "app/UpDown.h"
+#include "artnet/NodePage.h"
+#include "artnet/UdpEndpoint.h"
+#include "dmx/DmxPage.h"
+#include "firmware/IapPage.h"
+#include "net/NetTools.h"
+#include "rdm/RdmPage.h"
+#include "rdm/TForm2.h"
+#include "serial/UsartPage.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <stdexcept>
+
+namespace {
+constexpr int kTickMs = 40;
+// Design sizes the width ratios are taken from before the window is first laid out.
+constexpr int kGridDesignWidth = 17 * 35 + 2;
+constexpr int kSceneListDesignWidth = 3 * 80;
+} // namespace
+
+TForm1::TForm1(const Options& options) : options_(options) {
+    setObjectName(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildLayout();
+    ApplyDesignAppearance();
+    ApplyAccessibleNames(*this, QStringLiteral("CHS"));
+    resize(1280, 800);
+
+    errorDisplay = [this](const QString& message) {
+        QMessageBox::critical(this, windowTitle(), message);
+    };
+
+    // Building the components binds the endpoint; a failure leaves the tool running.
+    NMUDP1->SetRemotePort(options_.remotePort);
+    QString bindError;
+    const bool bound = NMUDP1->Bind(options_.localPort, &bindError);
+    NMUDP1->SetReceiver([this](std::span<const std::uint8_t> datagram, const QString& fromIp) {
+        NMUDP1DataReceived(datagram, fromIp);
+    });
+
+    language_ = std::make_unique<Language>(*this);
+    net_ = std::make_unique<NetTools>(*this);
+    nodes_ = std::make_unique<NodePage>(*this);
+    rdm_ = std::make_unique<RdmPage>(*this);
+    dmx_ = std::make_unique<DmxPage>(*this);
+    usart_ = std::make_unique<UsartPage>(*this);
+    iap_ = std::make_unique<IapPage>(*this);
+
+    GroupBox1->installEventFilter(this);
+    Label_fernwave->installEventFilter(this);
+    StringGrid->installEventFilter(this);
+    ListView1->installEventFilter(this);
+
+    tickTimer_ = new QTimer(this);
+    tickTimer_->setTimerType(Qt::PreciseTimer);
+    tickTimer_->setInterval(kTickMs);
+    connect(tickTimer_, &QTimer::timeout, this, &TForm1::OnTick);
+
+    FormCreate();
+
+    if (!bound)
+        Log(QStringLiteral("UDP port %1 could not be bound (%2): node search will report "
+                           "\"Port Error !!!\"")
+                .arg(options_.localPort)
+                .arg(bindError));
+    else if (NMUDP1->ReceiveBufferGranted() < UdpEndpoint::kWantedReceiveBuffer)
+        Log(QStringLiteral("UDP receive buffer: %1 bytes granted of %2 asked; net.core.rmem_max "
+                           "limits it, so heavy traffic may be dropped by the system during "
+                           "short stalls")
+                .arg(NMUDP1->ReceiveBufferGranted())
+                .arg(UdpEndpoint::kWantedReceiveBuffer));
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+QString TForm1::ProgramFile(const QString& name) const {
+    const QString dir = options_.programDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                      : options_.programDir;
+    return QDir(dir).filePath(name);
+}
+
+QString TForm1::DataFile(const QString& name) const {
+    return options_.dataDir.isEmpty() ? name : QDir(options_.dataDir).filePath(name);
+}
+
+void TForm1::Log(const QString& line) { Message->appendPlainText(line); }
+
+void TForm1::ShowError(const QString& message) {
+    if (errorDisplay)
+        errorDisplay(message);
+}
+
+bool TForm1::SendArtNetPacket(const QString& host, std::size_t length) {
+    const std::size_t n = std::min(length, link_.ArtNetTxBuffer.size());
+    const QString error = NMUDP1->Send(host, {link_.ArtNetTxBuffer.data(), n});
+    if (error.isEmpty()) {
+        tickSendFailed_ = false;
+        return true;
+    }
+    if (!inTick_)
+        throw std::runtime_error(error.toStdString());
+    if (!tickSendFailed_)
+        Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" failed: ") + error);
+    tickSendFailed_ = true;
+    return false;
+}
+
+// --- start-up -------------------------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    language_->ReadAdapterIndex();                 // 1
+    language_->ApplyMainLanguage();                // 2
+    LoadPictures();                                // 3
+    // 4: the 1 ms resolution comes with the precise timer.
+    CenterOnScreen(this);                          // 5
+    TreeView1->clear();                            // 6
+    net_->ListLocalAdapters();                     // 7
+    dmx_->ScrollBarDMXChange();                    // 8
+    for (QScrollBar* fader : ScrollBar)            // 9
+        fader->setValue(255);
+    FillStringGrid();                              // 10
+    if (options_.startTick)                        // 11
+        CreateTimer();
+    ComboBox_dhcp->setCurrentIndex(0);             // 12
+    ComboBoxIP->setCurrentIndex(0);
+    ComboBox_Port->setCurrentIndex(0);
+    usart_->EnumerateSerialPorts();                // 13
+    ProgressBarIAP->setRange(0, 100);              // 14
+    ProgressBarNetIAP->setRange(0, 100);
+    StringGrid->resize(kGridDesignWidth, StringGrid->height()); // 15
+    GridWidthRatio = static_cast<float>(StringGrid->width()) /
+                     static_cast<float>(StringGrid->horizontalHeader()->defaultSectionSize());
+    PrepareSceneList();                            // 16
+    ComboBox_Fade->setCurrentIndex(2);             // 17
+    ComboBox_Hold->setCurrentIndex(2);
+    ComboBoxSpeed->setCurrentIndex(2);
+    LoadShowFile();                                // 18
+}
+
+void TForm1::CenterOnScreen(QWidget* window) {
+    if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        window->move(available.x() + (available.width() - window->width()) / 2,
+                     available.y() + (available.height() - window->height()) / 2);
+        window->show();
+    }
+}
+
+void TForm1::LoadPictures() {
+    // Decoration only: a missing picture leaves its place empty.
+    const std::pair<QLabel*, const char*> pictures[] = {
+        {ImageA, "A.bmp"}, {ImageB, "B.bmp"}, {ImageC, "C.bmp"}};
+    for (const auto& [image, file] : pictures) {
+        QPixmap pixmap;
+        if (pixmap.load(DataFile(QLatin1String(file))))
+            image->setPixmap(pixmap);
+    }
+}
+
+void TForm1::FillStringGrid() {
+    auto set = [this](int row, int column, const QString& text) {
+        if (QTableWidgetItem* item = StringGrid->item(row, column))
+            item->setText(text);
+        else
+            StringGrid->setItem(row, column, new QTableWidgetItem(text));
+    };
+    const QString zero = QStringLiteral("0");
+    for (int r = 1; r <= 32; ++r)
+        for (int c = 1; c <= 16; ++c)
+            set(r, c, zero);
+    for (int c = 1; c <= 16; ++c)
+        set(0, c, QString::number(c));
+    for (int r = 1; r <= 32; ++r)
+        set(r, 0, QString::number(16 * r - 15));
+}
+
+void TForm1::PrepareSceneList() {
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->clear();
+    ListView1->setColumnCount(3);
+    ListView1->setHeaderLabels(
+        {QStringLiteral("Scene"), QStringLiteral("Fade"), QStringLiteral("Hold")});
+    ListView1->resize(kSceneListDesignWidth, ListView1->height());
+    for (int c = 0; c < 3; ++c)
+        ListView1->setColumnWidth(c, kSceneListDesignWidth / 3);
+    SceneListWidthRatio =
+        static_cast<float>(ListView1->width()) / static_cast<float>(ListView1->columnWidth(1));
+}
+
+void TForm1::LoadShowFile() {
+    QFile file(DataFile(QStringLiteral("fernwave.show")));
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log(QStringLiteral("Fail to Open File!!!"));
+        return;
+    }
+    showFileBuffer.assign(kShowFileBufferSize, 0);
+    const qint64 fileSize = file.size();
+    const qint64 read = file.read(reinterpret_cast<char*>(showFileBuffer.data()),
+                                  static_cast<qint64>(showFileBuffer.size()));
+    file.close();
+    const std::size_t used = read > 0 ? static_cast<std::size_t>(read) : 0;
+    if (fileSize > static_cast<qint64>(kShowFileBufferSize))
+        Log(QStringLiteral("fernwave.show is %1 bytes; only the first %2 bytes were read")
+                .arg(fileSize)
+                .arg(kShowFileBufferSize));
+    dmx_->LoadShowRecords({showFileBuffer.data(), used});
+    Log(QStringLiteral("Configuration Rows:") + QString::number(fileSize));
+}
+
+void TForm1::FormResize() {
+    if (GridWidthRatio > 0.0f) {
+        const int column = static_cast<int>(static_cast<float>(StringGrid->width()) / GridWidthRatio);
+        if (column > 0) {
+            StringGrid->horizontalHeader()->setDefaultSectionSize(column);
+            for (int c = 0; c < StringGrid->columnCount(); ++c)
+                StringGrid->setColumnWidth(c, column);
+        }
+    }
+    if (ListView1->columnCount() < 2 || SceneListWidthRatio <= 0.0f)
+        return;
+    const int column = static_cast<int>(static_cast<float>(ListView1->width()) / SceneListWidthRatio);
+    for (int c = 0; c < ListView1->columnCount(); ++c)
+        ListView1->setColumnWidth(c, column);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == Label_fernwave) {
+            language_->Label_fernwaveClick();
+            return true;
+        }
+        if (watched == GroupBox1) {
+            language_->GroupBox1Click();
+            return true;
+        }
+    }
+    // The grid and the scene list follow the window only once their page is laid out.
+    if (event->type() == QEvent::Resize && (watched == StringGrid || watched == ListView1))
+        FormResize();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FormDestroy() { DestroyTimer(); }
+
+// --- tick -----------------------------------------------------------------------------------
+
+bool TForm1::CreateTimer() {
+    if (TimerId != 0)
+        return true;
+    tickTimer_->start();
+    TimerId = tickTimer_->isActive() ? static_cast<std::uint32_t>(tickTimer_->timerId()) : 0;
+    return TimerId != 0;
+}
+
+void TForm1::DestroyTimer() {
+    if (TimerId == 0)
+        return;
+    tickTimer_->stop();
+    TimerId = 0;
+}
+
+void TForm1::OnTick() {
+    // Each page's job runs on the GUI thread, so buffers, tables and controls need no lock.
+    struct TickScope {
+        bool& flag;
+        explicit TickScope(bool& f) : flag(f) { flag = true; }
+        ~TickScope() { flag = false; }
+    } scope(inTick_);
+
+    QWidget* page = PageControl1->currentWidget();
+    if (page == TabSheet6 && iap_->NetIapState() != IapPage::kStopped) {
+        const int period = 3 * (ComboBoxSpeed->currentIndex() + 1);
+        if (IapTickCounter >= period) {
+            iap_->NetIapStep();
+            IapTickCounter = 0;
+        }
+        ++IapTickCounter;
+    } else if (page == TabSheet5 && usart_->SessionState() != 0) {
+        usart_->SerialSessionStep();
+    } else if (page == TabSheet3) {
+        dmx_->TickJob();
+    } else if (page == TabSheet2) {
+        const RdmSweeps::Actions actions{
+            [this] { rdm_->RdmGetDeviceInfo(); },
+            [this](std::uint8_t value) { rdm_->RdmSetIdentify(value); }};
+        sweeps.Step(static_cast<std::uint32_t>(ComboBox_UID->count()),
+                    form2_ ? form2_->SelectedRow() : -1, actions);
+    }
+}
+
+// --- receive path ---------------------------------------------------------------------------
+
+QStringList TForm1::StartupBanner() {
+    const QString rule(64, QLatin1Char('-'));
+    return {rule, QStringLiteral("System Initialized Successfully!"), rule};
+}
+
+void TForm1::NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QString& fromIp) {
+    const artnet::ArtNetLink::Received received = link_.Receive(datagram);
+    if (link_.rxLength == 0)
+        return;
+    if (received.writeBanner)
+        for (const QString& line : StartupBanner())
+            Log(line);
+    DispatchArtNet(fromIp);
+}
+
+void TForm1::DispatchArtNet(const QString& fromIp) {
+    switch (artnet::RouteDatagram(link_.RxDatagram())) {
+    case artnet::Route::PollReply:
+        nodes_->HandleArtPollReply(fromIp);
+        break;
+    case artnet::Route::IpProgReply:
+        nodes_->HandleArtIpProgReply(fromIp);
+        break;
+    case artnet::Route::TodData:
+        rdm_->HandleTodData(fromIp);
+        break;
+    case artnet::Route::Rdm:
+        rdm_->HandleRdmResponse(fromIp);
+        break;
+    case artnet::Route::Dmx:
+        dmx_->HandleArtDmx(fromIp);
+        break;
+    case artnet::Route::Drop:
+        break;
+    }
+}

@@ -1,0 +1,221 @@
+#pragma once
+// The main window. It owns the layout's controls (public, named as the layout names them),
+// the Art-Net endpoint and buffers, the tick and the page controllers that hold each
+// subsystem's tables and handlers.
+
+#include "app/RdmSweeps.h"
+#include "artnet/ArtNetLink.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QTreeWidget;
+class UdpEndpoint;
+class UpDown;
+
+class Language;
+class NetTools;
+class NodePage;
+class RdmPage;
+class DmxPage;
+class UsartPage;
+class IapPage;
+class TForm2;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        std::uint16_t localPort = artnet::kPort;   // 0: any free port (tests)
+        std::uint16_t remotePort = artnet::kPort;
+        QString programDir;  // settings and language files; empty: the program's folder
+        QString dataDir;     // show, recording and picture files; empty: the working folder
+        bool startTick = true;
+    };
+
+    explicit TForm1(const Options& options);
+    TForm1() : TForm1(Options{}) {}
+    ~TForm1() override;
+
+    // --- services for the pages -------------------------------------------------------
+    void Log(const QString& line);                 // appends one line to MessageLog
+    void ShowError(const QString& message);        // the standard error display
+    std::function<void(const QString&)> errorDisplay; // replaced by tests
+
+    // Sends bytes 0..length-1 of ArtNetTxBuffer to host:remote port. From a click a failure
+    // throws (the error display shows it); from the tick it is logged once until a send works.
+    bool SendArtNetPacket(const QString& host, std::size_t length);
+    artnet::ArtNetLink& link() { return link_; }
+    UdpEndpoint* endpoint() const { return NMUDP1; }
+    const Options& options() const { return options_; }
+    QString ProgramFile(const QString& name) const; // name beside the program file
+    QString DataFile(const QString& name) const;    // name in the working folder
+
+    // Controls and non-visual components in layout order (the walk of the language files).
+    const std::vector<QObject*>& Components() const { return components_; }
+
+    // --- start-up, resize, tick (published operations) -------------------------------------
+    void FormCreate();
+    void FormResize();
+    void FormDestroy();
+    bool CreateTimer();
+    void DestroyTimer();
+    void OnTick();
+    void NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QString& fromIp);
+    void DispatchArtNet(const QString& fromIp);
+    static QStringList StartupBanner();
+    static void CenterOnScreen(QWidget* window);
+
+    void SetForm2(TForm2* form2) { form2_ = form2; }
+    TForm2* Form2() const { return form2_; }
+
+    Language& language() { return *language_; }
+    NetTools& net() { return *net_; }
+    NodePage& nodes() { return *nodes_; }
+    RdmPage& rdm() { return *rdm_; }
+    DmxPage& dmx() { return *dmx_; }
+    UsartPage& usart() { return *usart_; }
+    IapPage& iap() { return *iap_; }
+
+    RdmSweeps sweeps;                  // DeviceInfoSweep, IdentifySweep, CurrentUidIndex
+    std::uint32_t TimerId = 0;
+    std::int32_t IapTickCounter = 0;
+    float GridWidthRatio = 1.0f;
+    float SceneListWidthRatio = 1.0f;
+    static constexpr std::size_t kShowFileBufferSize = 1048576;
+    std::vector<std::uint8_t> showFileBuffer; // 1 MiB, filled by the last step of start-up
+
+    // --- top of the window -------------------------------------------------------------
+    QLabel* Label1;
+    QComboBox* ComboBox_IP;
+    QComboBox* ComboBoxSend;
+    QPushButton* SpeedButton1;
+    QPushButton* SpeedButton2;
+    QPushButton* SpeedButton3;
+    QTreeWidget* TreeView1;
+    QPlainTextEdit* Message; // MessageLog
+    QTabWidget* PageControl1;
+    QGroupBox* GroupBox1;
+    QLabel* Label_fernwave;
+    QFrame* Panel1;
+    QPushButton* SpeedButton10;
+    UdpEndpoint* NMUDP1;
+
+    // --- page "Art-Net" ------------------------------------------------------------------
+    QWidget* TabSheet1;
+    QLabel *Label2, *Label3, *Label4, *Label5, *Label11, *Label12;
+    QLabel *Label28, *Label29, *Label30, *Label31;
+    QComboBox* ComboBox_MAC;
+    QLineEdit *Edit_IPAddr, *Edit_Mask, *Edit_gateway;
+    QComboBox* ComboBox_dhcp;
+    std::array<QLineEdit*, 4> Edit_Universe{};  // Edit_Universe1..4
+    std::array<UpDown*, 4> UpDownUniverse{};   // UpDownUniverse1..4
+    QPushButton *SpeedButton4, *SpeedButton25, *SpeedButton6, *SpeedButton7, *SpeedButton71;
+    QLabel* ImageA;
+    QFrame* Bevel1;
+
+    // --- page "RDM" ----------------------------------------------------------------------
+    QWidget* TabSheet2;
+    QLabel *LabelUIDnum, *Label7, *Label8, *Label10, *Label13, *Label14, *Label15, *Label16, *port;
+    QComboBox *ComboBox_UID, *ComboBox_Port;
+    QLineEdit *Edit_footprint, *Edit_address;
+    UpDown* UpDown3;
+    QComboBox* ComboBox_personality;
+    QLineEdit *Edit_DeviceName, *Edit_Manu, *Edit_Category, *Edit_Model;
+    QPushButton *SpeedButton8, *SpeedButton9, *BitBtn_Identify;
+    QLabel* ImageB;
+
+    // --- page "DMX" ----------------------------------------------------------------------
+    QWidget* TabSheet3;
+    std::array<QScrollBar*, 12> ScrollBar{}; // ScrollBar1..12 (faders)
+    std::array<QLabel*, 12> Label_D{};       // levels above the faders
+    std::array<QLabel*, 12> Label_C{};       // channel numbers below the faders
+    QScrollBar* ScrollBarDMX;
+    QLabel* Label6;
+    QLineEdit* Edit_dmxuni;
+    UpDown* UpDowndmxuni;
+    QPushButton* SpeedButton11;
+    QTreeWidget* ListView1;
+    QPushButton *SpeedButton_Add, *SpeedButton_Delete, *SpeedButton18, *SpeedButton22;
+    QLabel *Label25, *Label26;
+    QComboBox *ComboBox_Fade, *ComboBox_Hold;
+
+    // --- page "VIEW" ---------------------------------------------------------------------
+    QWidget* TabSheet4;
+    QLabel* Label21;
+    QLineEdit* Edit_viewuni;
+    UpDown* UpDownviewuni;
+    QTableWidget* StringGrid;
+    QPushButton *SpeedButton23, *SpeedButton24;
+    QLabel* ImageC;
+
+    // --- page "USART" --------------------------------------------------------------------
+    QWidget* TabSheet5;
+    QLabel *Label17, *Label19, *Label20, *Label22, *Label23, *Label24;
+    QComboBox *ComboBoxPort, *ComboBoxIP;
+    QLineEdit *Edit_MYIP, *Edit_MYMASK, *Edit_MYGW, *Edit_Myuniverse;
+    UpDown* UpDownMyuniverse;
+    QPushButton *SpeedButtonReadIP, *SpeedButtonWriteIP, *SpeedButton14;
+    QGroupBox* GroupBox2;
+    QLabel* Label18;
+    QPushButton *SpeedButton15, *SpeedButton12, *SpeedButton13, *SavePatch;
+    QProgressBar* ProgressBarIAP;
+
+    // --- page "IAP" ----------------------------------------------------------------------
+    QWidget* TabSheet6;
+    QLabel* Label27;
+    QLineEdit* EditIAP;
+    QPushButton *SpeedButton16, *SpeedButton17, *SpeedButton19;
+    QComboBox* ComboBoxSpeed;
+    QProgressBar* ProgressBarNetIAP;
+    QPlainTextEdit* Memo1;
+    QFrame* PanelSave;
+    QPushButton* SpeedButtonSave;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();            // TForm1Layout.cpp
+    void ApplyDesignAppearance();  // TForm1Layout.cpp
+    void LoadPictures();
+    void FillStringGrid();
+    void PrepareSceneList();
+    void LoadShowFile();
+    void Register(QObject* component) { components_.push_back(component); }
+
+    Options options_;
+    artnet::ArtNetLink link_;
+    QTimer* tickTimer_ = nullptr;
+    bool inTick_ = false;
+    bool tickSendFailed_ = false;
+    std::vector<QObject*> components_;
+    TForm2* form2_ = nullptr;
+
+    std::unique_ptr<Language> language_;
+    std::unique_ptr<NetTools> net_;
+    std::unique_ptr<NodePage> nodes_;
+    std::unique_ptr<RdmPage> rdm_;
+    std::unique_ptr<DmxPage> dmx_;
+    std::unique_ptr<UsartPage> usart_;
+    std::unique_ptr<IapPage> iap_;
+};

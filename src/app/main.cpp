@@ -1,0 +1,26 @@
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "rdm/TForm2.h"
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "novagate: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+                             "run it on a desktop, under xvfb-run -a, or with "
+                             "QT_QPA_PLATFORM=offscreen\n");
+        return 2;
+    }
+    Application app(argc, argv);
+    try {
+        TForm1 form1;
+        TForm2 form2(form1);
+        form1.SetForm2(&form2);
+        form1.show();
+        return app.exec();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "novagate: %s\n", error.what());
+    }
+    return 0;
+}
