@@ -4,5 +4,7 @@
 
 IapPage::IapPage(TForm1& form) : form_(form) {}
 
-std::uint8_t IapPage::NetIapState() const { return kStopped; }
+std::uint8_t IapPage::NetIapState() const {
+    return kStopped;
+}
 void IapPage::NetIapStep() {}
