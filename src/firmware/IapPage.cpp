@@ -4,7 +4,5 @@
 
 IapPage::IapPage(TForm1& form) : form_(form) {}
 
-std::uint8_t IapPage::NetIapState() const {
-    return kStopped;
-}
+std::uint8_t IapPage::NetIapState() const { return kStopped; }
 void IapPage::NetIapStep() {}

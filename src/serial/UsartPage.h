@@ -9,8 +9,8 @@ class UsartPage {
 public:
     explicit UsartPage(TForm1& form);
 
-    void EnumerateSerialPorts();       // start-up step 13
-    std::uint8_t SessionState() const; // 0 = Idle
+    void EnumerateSerialPorts();        // start-up step 13
+    std::uint8_t SessionState() const;  // 0 = Idle
     void SerialSessionStep();
 
 private:
