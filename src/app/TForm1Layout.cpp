@@ -272,6 +272,11 @@ void TForm1::BuildLayout() {
             Register(ScrollBar[i]);
             Label_C[i] = label(TabSheet3, QByteArray("Label_C" + n).constData(),
                                QStringLiteral("Label_C") + QString::number(i + 1));
+            // Level and channel numbers have at most three digits.
+            Label_D[i]->setFixedWidth(48);
+            Label_C[i]->setFixedWidth(48);
+            Label_D[i]->setAlignment(Qt::AlignCenter);
+            Label_C[i]->setAlignment(Qt::AlignCenter);
             faders->addWidget(Label_D[i], 0, i, Qt::AlignHCenter);
             faders->addWidget(ScrollBar[i], 1, i, Qt::AlignHCenter);
             faders->addWidget(Label_C[i], 2, i, Qt::AlignHCenter);
