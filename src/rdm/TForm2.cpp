@@ -7,6 +7,8 @@ TForm2::TForm2(TForm1& form1, QWidget* parent) : QWidget(parent), form1_(form1) 
     setWindowTitle(QStringLiteral("RDM System"));
 }
 
-int TForm2::SelectedRow() const { return -1; }
+int TForm2::SelectedRow() const {
+    return -1;
+}
 
 void TForm2::ApplyPatchLanguage() {}
