@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -359,17 +358,11 @@ void DmxPage::SpeedButton22Click() {
     }
     const std::vector<std::uint8_t> bytes = dmx::EncodeShow(SceneTable.InUse());
     // The old show stays in place until the new one is complete.
-    QSaveFile file(form_.DataFile(kShowFileName));
-    const bool saved =
-        file.open(QIODevice::WriteOnly) &&
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-        file.commit();
-    if (!saved) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    std::string error;
+    if (!dmx::ReplaceFileContents(
+            QFileInfo(form_.DataFile(kShowFileName)).filesystemAbsoluteFilePath(), bytes, &error)) {
         form_.Log(QStringLiteral("Save failed: %1 (%2); the previous show file is unchanged")
-                      .arg(kShowFileName, reason));
+                      .arg(kShowFileName, QString::fromStdString(error)));
         return;
     }
     form_.Log(QStringLiteral("Save:") +
@@ -453,8 +446,12 @@ void DmxPage::Edit_viewuniChange() {
         form_.ShowError(numericbox::ConversionErrorText(text));
         return;
     }
-    if (*value > dmx::kMaxUniverse)
+    if (*value > dmx::kMaxUniverse) {
         form_.Edit_viewuni->setText(QString::number(dmx::kMaxUniverse)); // runs this again
+        return;
+    }
+    viewUniverseText_ = text;
+    viewUniverse_ = ClampUniverse(*value);
 }
 
 void DmxPage::Edit_viewuniClick() {

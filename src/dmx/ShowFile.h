@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace dmx {
@@ -34,5 +36,11 @@ struct ShowLoadResult {
 // Appends every whole record of `file` to `table` until the table is full; a partial record
 // at the end is ignored.
 ShowLoadResult DecodeShow(std::span<const std::uint8_t> file, SceneTable& table);
+
+// Writes `bytes` to a new file in the same folder and renames it over `path`, so the file
+// at `path` is always either the old one or the complete new one. On failure the old file
+// is untouched, the temporary file is removed and the reason is returned.
+bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         std::string* error);
 
 } // namespace dmx
