@@ -346,6 +346,8 @@ void TForm1::NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QS
     DispatchArtNet(fromIp);
 }
 
+void TForm1::UpdateScreen() { dmx_->UpdateScreen(); }
+
 void TForm1::DispatchArtNet(const QString& fromIp) {
     switch (artnet::RouteDatagram(link_.RxDatagram())) {
     case artnet::Route::PollReply:

@@ -81,6 +81,7 @@ public:
     void OnTick();
     void NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QString& fromIp);
     void DispatchArtNet(const QString& fromIp);
+    void UpdateScreen(); // the VIEW page's grid from DmxOutputFrame
     static QStringList StartupBanner();
     static void CenterOnScreen(QWidget* window);
 

@@ -1,11 +1,502 @@
 #include "dmx/DmxPage.h"
 
+#include "app/NumericBox.h"
 #include "app/TForm1.h"
+#include "artnet/ArtNetPacket.h"
+#include "dmx/ArtDmxIn.h"
+#include "dmx/ShowFile.h"
 
-DmxPage::DmxPage(TForm1& form) : form_(form) {}
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
 
-void DmxPage::ScrollBarDMXChange() {}
-void DmxPage::LoadShowRecords(std::span<const std::uint8_t>) {}
-void DmxPage::RenewFaderLabels() {}
-void DmxPage::TickJob() {}
-void DmxPage::HandleArtDmx(const QString&) {}
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QString kRun = QStringLiteral("Run");
+const QString kStop = QStringLiteral("Stop");
+const QString kRecord = QStringLiteral("录制");
+const QString kStopRecording = QStringLiteral("停止");
+const QString kRecordingLine = QStringLiteral("DMX文件录制中。。。");
+const QString kShowFileName = QStringLiteral("fernwave.show");
+const QString kRecordingFileName = QStringLiteral("fernwave.dmx");
+
+// Calls `hook` for every event of one object; the event goes on to the object unless the
+// hook says it was consumed.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* watched, std::function<bool(QEvent*)> hook)
+        : QObject(watched), hook_(std::move(hook)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return hook_(event) || QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QEvent*)> hook_;
+};
+
+// The 256 level texts, built once: the grid and the labels are renewed at packet rate.
+const QString& LevelText(std::uint8_t level) {
+    static const std::array<QString, 256> texts = [] {
+        std::array<QString, 256> t;
+        for (int i = 0; i < 256; ++i)
+            t[static_cast<std::size_t>(i)] = QString::number(i);
+        return t;
+    }();
+    return texts[level];
+}
+
+std::uint16_t ClampUniverse(std::int32_t value) {
+    return static_cast<std::uint16_t>(std::clamp(value, 0, dmx::kMaxUniverse));
+}
+
+} // namespace
+
+DmxPage::DmxPage(TForm1& form) : form_(form) {
+    shownLevels_.fill(-1);
+
+    for (int k = 0; k < 12; ++k)
+        QObject::connect(form_.ScrollBar[static_cast<std::size_t>(k)], &QScrollBar::valueChanged,
+                         &form_, [this, k] { ScrollBarChange(k); });
+    QObject::connect(form_.ScrollBarDMX, &QScrollBar::valueChanged, &form_,
+                     [this] { ScrollBarDMXChange(); });
+
+    numericbox::AttachKeyFilter(form_.Edit_dmxuni);
+    numericbox::AttachClick(form_.Edit_dmxuni, [this] { Edit_dmxuniClick(); });
+    QObject::connect(form_.Edit_dmxuni, &QLineEdit::textChanged, &form_,
+                     [this] { Edit_dmxuniChange(); });
+    QObject::connect(form_.UpDowndmxuni, &UpDown::clicked, &form_,
+                     [this](UpDown::Button b) { UpDowndmxuniClick(b); });
+    QObject::connect(form_.SpeedButton11, &QPushButton::clicked, &form_,
+                     [this] { SpeedButton11Click(); });
+
+    QObject::connect(form_.SpeedButton_Add, &QPushButton::clicked, &form_,
+                     [this] { SpeedButton_AddClick(); });
+    QObject::connect(form_.SpeedButton_Delete, &QPushButton::clicked, &form_,
+                     [this] { SpeedButton_DeleteClick(); });
+    QObject::connect(form_.SpeedButton18, &QPushButton::clicked, &form_,
+                     [this] { SpeedButton18Click(); });
+    QObject::connect(form_.SpeedButton22, &QPushButton::clicked, &form_,
+                     [this] { SpeedButton22Click(); });
+    QObject::connect(form_.ComboBox_Fade, &QComboBox::editTextChanged, &form_,
+                     [this] { ComboBox_FadeChange(); });
+    QObject::connect(form_.ComboBox_Hold, &QComboBox::editTextChanged, &form_,
+                     [this] { ComboBox_HoldChange(); });
+    // Selection moves on press, so at release the clicked row is the selected one.
+    new EventHook(form_.ListView1->viewport(), [this](QEvent* event) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ListView1Click();
+        return false;
+    });
+    // Key-down sees the row selected before the key acts, key-up the row after it.
+    new EventHook(form_.ListView1, [this](QEvent* event) {
+        if (event->type() == QEvent::KeyPress)
+            ListView1KeyDown();
+        else if (event->type() == QEvent::KeyRelease)
+            ListView1KeyUp();
+        return false;
+    });
+
+    numericbox::AttachKeyFilter(form_.Edit_viewuni);
+    numericbox::AttachClick(form_.Edit_viewuni, [this] { Edit_viewuniClick(); });
+    QObject::connect(form_.Edit_viewuni, &QLineEdit::textChanged, &form_,
+                     [this] { Edit_viewuniChange(); });
+    QObject::connect(form_.UpDownviewuni, &UpDown::clicked, &form_,
+                     [this](UpDown::Button b) { UpDownviewuniClick(b); });
+    QObject::connect(form_.SpeedButton23, &QPushButton::clicked, &form_,
+                     [this] { SpeedButton23Click(); });
+    // Without the button there is no way to start a recording.
+    form_.SpeedButton23->setVisible(true);
+}
+
+// --- output page ----------------------------------------------------------------------------
+
+void DmxPage::ScrollBarChange(int fader) {
+    const auto k = static_cast<std::size_t>(fader);
+    const int level = 255 - form_.ScrollBar[k]->value();
+    const auto element = static_cast<std::size_t>(FaderWindowStart + fader);
+    if (element >= DmxOutputFrame.size() || level < 0 || level > 255)
+        return;
+    DmxOutputFrame[element] = static_cast<std::uint8_t>(level);
+    form_.Label_D[k]->setText(LevelText(static_cast<std::uint8_t>(level)));
+}
+
+void DmxPage::ScrollBarDMXChange() {
+    FaderWindowStart =
+        std::clamp(form_.ScrollBarDMX->value(), 0, static_cast<int>(dmx::kChannels) - 12);
+    for (int k = 0; k < 12; ++k)
+        form_.Label_C[static_cast<std::size_t>(k)]->setText(
+            QString::number(FaderWindowStart + k + 1));
+    RefreshFaders();
+}
+
+void DmxPage::RefreshFaders() {
+    for (int k = 0; k < 12; ++k) {
+        QScrollBar* fader = form_.ScrollBar[static_cast<std::size_t>(k)];
+        const int position = 255 - DmxOutputFrame[static_cast<std::size_t>(FaderWindowStart + k)];
+        if (fader->value() != position)
+            fader->setValue(position); // runs that fader's change handler
+    }
+}
+
+void DmxPage::RenewFaderLabels() {
+    FaderWindowStart =
+        std::clamp(form_.ScrollBarDMX->value(), 0, static_cast<int>(dmx::kChannels) - 12);
+    for (int k = 0; k < 12; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        form_.Label_C[i]->setText(QString::number(FaderWindowStart + k + 1));
+        form_.Label_D[i]->setText(
+            LevelText(DmxOutputFrame[static_cast<std::size_t>(FaderWindowStart + k)]));
+    }
+}
+
+void DmxPage::Edit_dmxuniChange() {
+    const QString text = form_.Edit_dmxuni->text();
+    const auto value = numericbox::ReadNumber(text);
+    if (!value) {
+        // Pasted text: the transmit keeps the last valid universe.
+        form_.ShowError(numericbox::ConversionErrorText(text));
+        return;
+    }
+    if (*value > dmx::kMaxUniverse) {
+        form_.Edit_dmxuni->setText(QString::number(dmx::kMaxUniverse)); // runs this again
+        return;
+    }
+    dmxUniverseText_ = text;
+    dmxUniverse_ = ClampUniverse(*value);
+    form_.UpDowndmxuni->setPosition(*value);
+}
+
+void DmxPage::Edit_dmxuniClick() {
+    form_.Edit_dmxuni->selectAll();
+}
+
+void DmxPage::UpDowndmxuniClick(UpDown::Button button) {
+    const QString text = form_.Edit_dmxuni->text();
+    const auto value = numericbox::ReadNumber(text);
+    if (!value) {
+        form_.ShowError(numericbox::ConversionErrorText(text));
+        return;
+    }
+    const std::int32_t next = numericbox::StepUniverse(
+        *value, button == UpDown::Button::Next ? numericbox::Arrow::Up : numericbox::Arrow::Down);
+    form_.Edit_dmxuni->setText(QString::number(next));
+    form_.UpDowndmxuni->setPosition(next);
+}
+
+std::uint16_t DmxPage::DmxUniverse() {
+    const QString text = form_.Edit_dmxuni->text();
+    if (text != dmxUniverseText_) {
+        dmxUniverseText_ = text;
+        if (const auto value = numericbox::ReadNumber(text))
+            dmxUniverse_ = ClampUniverse(*value);
+    }
+    return dmxUniverse_;
+}
+
+void DmxPage::SpeedButton11Click() {
+    DmxOutputFrame.fill(0);
+    for (std::size_t k = 0; k < 12; ++k) {
+        form_.ScrollBar[k]->setValue(255);
+        form_.Label_D[k]->setText(LevelText(0));
+    }
+    form_.ListView1->clear();
+    SceneTable.Clear();
+}
+
+void DmxPage::SendArtDmx() {
+    artnet::ArtNetLink& link = form_.link();
+    const std::uint16_t universe = DmxUniverse();
+    const std::size_t length = artnet::BuildArtDmxLayout(
+        link.Tx(), artnet::OpDmx, link.ArtDmxSequence, universe, DmxOutputFrame);
+    form_.SendArtNetPacket(form_.ComboBoxSend->currentText(), length);
+    ++link.ArtDmxSequence;
+}
+
+// --- scenes and show file -------------------------------------------------------------------
+
+void DmxPage::AppendSceneRow(const QString& caption, const dmx::Scene& scene) {
+    auto* row = new QTreeWidgetItem(form_.ListView1);
+    row->setText(0, caption);
+    row->setText(1, QString::number(scene.fadeMs));
+    row->setText(2, QString::number(scene.holdMs));
+}
+
+void DmxPage::SpeedButton_AddClick() {
+    // Both times first, so a bad box adds nothing.
+    const QString fadeText = form_.ComboBox_Fade->currentText();
+    const auto fade = numericbox::ReadNumber(fadeText);
+    if (!fade) {
+        form_.ShowError(numericbox::ConversionErrorText(fadeText));
+        return;
+    }
+    const QString holdText = form_.ComboBox_Hold->currentText();
+    const auto hold = numericbox::ReadNumber(holdText);
+    if (!hold) {
+        form_.ShowError(numericbox::ConversionErrorText(holdText));
+        return;
+    }
+    dmx::Scene scene;
+    scene.levels = DmxOutputFrame;
+    scene.fadeMs = static_cast<std::uint32_t>(*fade);
+    scene.holdMs = static_cast<std::uint32_t>(*hold);
+    if (!SceneTable.Append(scene)) {
+        form_.Log(QStringLiteral("Scene list full (%1 scenes): the scene was not added")
+                      .arg(dmx::SceneTable::kCapacity));
+        return;
+    }
+    AppendSceneRow(QStringLiteral("No.") + QString::number(SceneTable.size()), scene);
+}
+
+void DmxPage::SpeedButton_DeleteClick() {
+    if (!SceneTable.RemoveLast())
+        return;
+    delete form_.ListView1->takeTopLevelItem(form_.ListView1->topLevelItemCount() - 1);
+}
+
+void DmxPage::ListView1Click() {
+    const QList<QTreeWidgetItem*> selected = form_.ListView1->selectedItems();
+    const int row =
+        selected.isEmpty() ? -1 : form_.ListView1->indexOfTopLevelItem(selected.first());
+    SelectedScene = static_cast<std::uint8_t>(row);
+    // With 256 rows "none" (255 in 8 bits) would name the last row.
+    noSceneSelected_ = row < 0;
+    if (noSceneSelected_ || SelectedScene >= SceneTable.size())
+        return;
+    form_.Log(QStringLiteral("No.") + QString::number(SelectedScene + 1));
+    const dmx::Scene& scene = SceneTable.at(SelectedScene);
+    DmxOutputFrame = scene.levels;
+    RecallTimeTexts(scene);
+    RefreshFaders();
+}
+
+void DmxPage::RecallTimeTexts(const dmx::Scene& scene) {
+    // Showing a scene's times is not an edit of them.
+    settingTimeTexts_ = true;
+    form_.ComboBox_Fade->setEditText(QString::number(scene.fadeMs));
+    form_.ComboBox_Hold->setEditText(QString::number(scene.holdMs));
+    settingTimeTexts_ = false;
+}
+
+void DmxPage::ComboBox_FadeChange() {
+    TimeEdit(true);
+}
+void DmxPage::ComboBox_HoldChange() {
+    TimeEdit(false);
+}
+
+void DmxPage::TimeEdit(bool fade) {
+    if (settingTimeTexts_ || noSceneSelected_ || SelectedScene >= SceneTable.size())
+        return;
+    QComboBox* box = fade ? form_.ComboBox_Fade : form_.ComboBox_Hold;
+    const QString text = box->currentText();
+    const auto value = numericbox::ReadNumber(text);
+    if (!value) {
+        form_.ShowError(numericbox::ConversionErrorText(text));
+        return;
+    }
+    dmx::Scene& scene = SceneTable.at(SelectedScene);
+    (fade ? scene.fadeMs : scene.holdMs) = static_cast<std::uint32_t>(*value);
+    RebuildSceneList();
+}
+
+void DmxPage::RebuildSceneList() {
+    form_.ListView1->clear();
+    const auto scenes = SceneTable.InUse();
+    for (std::size_t i = 0; i < scenes.size(); ++i)
+        AppendSceneRow(QStringLiteral("场景") + QString::number(i + 1), scenes[i]);
+}
+
+void DmxPage::SpeedButton18Click() {
+    if (SceneTable.size() == 0)
+        return;
+    if (form_.SpeedButton18->text() == kRun) {
+        form_.SpeedButton18->setText(kStop);
+        Player.PlayerRunning = true;
+    } else {
+        form_.SpeedButton18->setText(kRun);
+        Player.PlayerRunning = false;
+    }
+}
+
+void DmxPage::ScenePlayerStep() {
+    const dmx::PlayerStepResult step =
+        dmx::ScenePlayerStep(Player, SceneTable.Entries(), SceneTable.size(), DmxOutputFrame);
+    if (step.movedOn) {
+        if (QTreeWidgetItem* row = form_.ListView1->topLevelItem(Player.CurrentScene))
+            form_.ListView1->setCurrentItem(row); // a selection, not a click: recalls nothing
+        form_.ListView1->setFocus();
+        form_.Log(QStringLiteral("运行场景") + QString::number(Player.CurrentScene + 1));
+    }
+    if (step.refreshFaders)
+        RefreshFaders();
+}
+
+void DmxPage::TickJob() {
+    if (Player.PlayerRunning)
+        ScenePlayerStep();
+    SendArtDmx();
+}
+
+void DmxPage::SpeedButton22Click() {
+    if (SceneTable.size() == 0) {
+        form_.Log(QStringLiteral("没配置参数"));
+        return;
+    }
+    const std::vector<std::uint8_t> bytes = dmx::EncodeShow(SceneTable.InUse());
+    // The old show stays in place until the new one is complete.
+    std::string error;
+    if (!dmx::ReplaceFileContents(
+            QFileInfo(form_.DataFile(kShowFileName)).filesystemAbsoluteFilePath(), bytes, &error)) {
+        form_.Log(QStringLiteral("Save failed: %1 (%2); the previous show file is unchanged")
+                      .arg(kShowFileName, QString::fromStdString(error)));
+        return;
+    }
+    form_.Log(QStringLiteral("Save:") +
+              QString::number(SceneTable.size() * dmx::kShowLoggedBytesPerScene));
+}
+
+void DmxPage::LoadShowRecords(std::span<const std::uint8_t> file) {
+    const std::size_t before = SceneTable.size();
+    const dmx::ShowLoadResult result = dmx::DecodeShow(file, SceneTable);
+    const auto scenes = SceneTable.InUse();
+    for (std::size_t i = before; i < scenes.size(); ++i)
+        AppendSceneRow(QStringLiteral("No.") + QString::number(i + 1), scenes[i]);
+    if (result.dropped > 0)
+        form_.Log(QStringLiteral("%1: %2 scenes beyond the first %3 were dropped")
+                      .arg(kShowFileName)
+                      .arg(result.dropped)
+                      .arg(dmx::SceneTable::kCapacity));
+}
+
+// --- monitor and recording ------------------------------------------------------------------
+
+void DmxPage::HandleArtDmx(const QString& fromIp) {
+    if (form_.PageControl1->currentWidget() != form_.TabSheet4)
+        return;
+    const std::span<const std::uint8_t> datagram = form_.link().RxDatagram();
+    const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(datagram);
+    if (header.opcode != artnet::OpDmx)
+        return;
+
+    if (RecordingFile.IsOpen()) {
+        dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
+        RecordPacket(header.sequence, header.universe);
+        return;
+    }
+    if (header.universe != ViewUniverse())
+        return;
+    form_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpDmx:") +
+              LevelText(header.sequence));
+    dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
+    UpdateScreen();
+}
+
+void DmxPage::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
+    std::array<std::uint8_t, dmx::kRecordingRecordSize> record{};
+    dmx::WriteRecordingRecord(record, sequence, universe, DmxOutputFrame);
+    std::string error;
+    if (!RecordingFile.Append(record, &error)) {
+        form_.Log(QStringLiteral("Recording stopped: %1 could not be written (%2); %3 packets "
+                                 "kept")
+                      .arg(kRecordingFileName, QString::fromStdString(error))
+                      .arg(RecordingFile.RecordCount()));
+        form_.SpeedButton23->setText(kRecord);
+        return;
+    }
+    if (sequence == 255)
+        form_.Log(kRecordingLine);
+}
+
+void DmxPage::UpdateScreen() {
+    QTableWidget* grid = form_.StringGrid;
+    for (int r = 1; r <= 32; ++r) {
+        for (int c = 1; c <= 16; ++c) {
+            const auto i = static_cast<std::size_t>(16 * (r - 1) + c - 1);
+            const std::uint8_t level = DmxOutputFrame[i];
+            if (shownLevels_[i] == level)
+                continue;
+            if (QTableWidgetItem* cell = grid->item(r, c))
+                cell->setText(LevelText(level));
+            else
+                grid->setItem(r, c, new QTableWidgetItem(LevelText(level)));
+            shownLevels_[i] = level;
+        }
+    }
+}
+
+void DmxPage::Edit_viewuniChange() {
+    const QString text = form_.Edit_viewuni->text();
+    const auto value = numericbox::ReadNumber(text);
+    if (!value) {
+        // Pasted text: the monitor keeps the last valid universe.
+        form_.ShowError(numericbox::ConversionErrorText(text));
+        return;
+    }
+    if (*value > dmx::kMaxUniverse) {
+        form_.Edit_viewuni->setText(QString::number(dmx::kMaxUniverse)); // runs this again
+        return;
+    }
+    viewUniverseText_ = text;
+    viewUniverse_ = ClampUniverse(*value);
+}
+
+void DmxPage::Edit_viewuniClick() {
+    form_.Edit_viewuni->selectAll();
+}
+
+void DmxPage::UpDownviewuniClick(UpDown::Button button) {
+    const QString text = form_.Edit_viewuni->text();
+    const auto value = numericbox::ReadNumber(text);
+    if (!value) {
+        form_.ShowError(numericbox::ConversionErrorText(text));
+        return;
+    }
+    const std::int32_t next = numericbox::StepUniverse(
+        *value, button == UpDown::Button::Next ? numericbox::Arrow::Up : numericbox::Arrow::Down);
+    form_.Edit_viewuni->setText(QString::number(next));
+    form_.UpDownviewuni->setPosition(next);
+}
+
+std::uint16_t DmxPage::ViewUniverse() {
+    const QString text = form_.Edit_viewuni->text();
+    if (text != viewUniverseText_) {
+        viewUniverseText_ = text;
+        if (const auto value = numericbox::ReadNumber(text))
+            viewUniverse_ = ClampUniverse(*value);
+    }
+    return viewUniverse_;
+}
+
+void DmxPage::SpeedButton23Click() {
+    if (form_.SpeedButton23->text() == kRecord) {
+        std::string error;
+        const QString path = form_.DataFile(kRecordingFileName);
+        if (!RecordingFile.Open(QFileInfo(path).filesystemAbsoluteFilePath(), &error)) {
+            form_.Log(QStringLiteral("Recording not started: %1 could not be created (%2)")
+                          .arg(kRecordingFileName, QString::fromStdString(error)));
+            return;
+        }
+        form_.SpeedButton23->setText(kStopRecording);
+        form_.Log(kRecordingLine);
+        return;
+    }
+    form_.SpeedButton23->setText(kRecord);
+    if (!RecordingFile.IsOpen())
+        return; // another caption, or a recording that already stopped on a write failure
+    RecordingFile.Close();
+    form_.Log(QStringLiteral("录制文件已保存 fernwave.dmx") + QStringLiteral("1"));
+}

@@ -1,8 +1,16 @@
 #pragma once
-// DMX output page, scenes and show file, DMX monitor and recording.
+// The DMX console: the output page (faders, channel window, universe, transmit), the scene
+// list with its player and show file, and the VIEW page's monitor and recorder.
+
+#include "app/UpDown.h"
+#include "dmx/DmxFrame.h"
+#include "dmx/RecordingFile.h"
+#include "dmx/ScenePlayer.h"
+#include "dmx/SceneTable.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -12,12 +20,64 @@ class DmxPage {
 public:
     explicit DmxPage(TForm1& form);
 
-    void ScrollBarDMXChange();                        // start-up step 8
+    // --- output page ------------------------------------------------------------------------
+    // Written by the faders, clear, scenes, the patch window and the monitor; sent each tick.
+    dmx::DmxFrame DmxOutputFrame{};
+    std::int32_t FaderWindowStart = 0; // frame element of fader 1, 0..500
+
+    void ScrollBarChange(int fader); // ScrollBar1Change .. ScrollBar12Change (fader 0..11)
+    void ScrollBarDMXChange();       // also start-up step 8
+    void RefreshFaders();            // faders follow DmxOutputFrame (after any frame write)
+    void RenewFaderLabels();         // language step: numbers back into the fader labels
+    void Edit_dmxuniChange();
+    void Edit_dmxuniClick();
+    void UpDowndmxuniClick(UpDown::Button button);
+    void SpeedButton11Click();   // clear
+    void SendArtDmx();           // one ArtDmx of DmxOutputFrame
+    std::uint16_t DmxUniverse(); // the box's universe, or the last valid one
+
+    // --- scenes and show file ---------------------------------------------------------------
+    dmx::SceneTable SceneTable;
+    dmx::ScenePlayer Player; // PlayerRunning, PlayerState, CurrentScene, ...
+    std::uint8_t SelectedScene = 0;
+
+    void SpeedButton_AddClick();
+    void SpeedButton_DeleteClick();
+    void ListView1Click();
+    void ListView1KeyDown() { ListView1Click(); }
+    void ListView1KeyUp() { ListView1Click(); }
+    void ComboBox_FadeChange();
+    void ComboBox_HoldChange();
+    void SpeedButton18Click(); // Run / Stop
+    void SpeedButton22Click(); // save the show file
+    void RebuildSceneList();
+    void ScenePlayerStep();
     void LoadShowRecords(std::span<const std::uint8_t> file); // start-up step 18
-    void RenewFaderLabels();                          // language step 13
-    void TickJob();                                   // scene step, then one ArtDmx
+    void TickJob(); // scene step when running, then one ArtDmx
+
+    // --- monitor and recording --------------------------------------------------------------
+    dmx::RecordingWriter RecordingFile; // recording exactly while open
+
     void HandleArtDmx(const QString& fromIp);
+    void UpdateScreen(); // grid cells from DmxOutputFrame
+    void Edit_viewuniChange();
+    void Edit_viewuniClick();
+    void UpDownviewuniClick(UpDown::Button button);
+    void SpeedButton23Click();    // record / stop
+    std::uint16_t ViewUniverse(); // the box's universe, or the last valid one
 
 private:
+    void AppendSceneRow(const QString& caption, const dmx::Scene& scene);
+    void RecallTimeTexts(const dmx::Scene& scene);
+    void TimeEdit(bool fade);
+    void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
+
     TForm1& form_;
+    bool settingTimeTexts_ = false;
+    bool noSceneSelected_ = false;
+    QString dmxUniverseText_ = QStringLiteral("0");
+    std::uint16_t dmxUniverse_ = 0;
+    QString viewUniverseText_ = QStringLiteral("0");
+    std::uint16_t viewUniverse_ = 0;
+    std::array<std::int16_t, dmx::kChannels> shownLevels_; // grid cell texts; -1: unknown
 };

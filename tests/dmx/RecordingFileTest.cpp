@@ -1,0 +1,160 @@
+// Received ArtDmx fields and the recording file: record layout, check byte, writer failures.
+
+#include "DmxFixture.h"
+
+#include "dmx/ArtDmxIn.h"
+#include "dmx/RecordingFile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+
+namespace {
+
+std::vector<std::uint8_t> ArtDmx(std::uint8_t sequence, std::uint8_t subUni, std::uint8_t net,
+                                 std::size_t dataLength, std::uint8_t fill) {
+    return dmxtest::ArtDmxDatagram(0x5000, sequence, subUni, net,
+                                   std::vector<std::uint8_t>(dataLength, fill));
+}
+
+TEST(ArtDmxIn, HeaderFieldsAndUniverse) {
+    const struct {
+        std::uint8_t subUni, net;
+        std::uint16_t universe;
+    } cases[] = {{44, 1, 300}, {44, 0x81, 300}, {0xFF, 0x7F, 32767}, {0, 0, 0}, {0, 0x80, 0}};
+    for (const auto& c : cases) {
+        const auto header = dmx::ReadArtDmxHeader(ArtDmx(7, c.subUni, c.net, 512, 0));
+        EXPECT_EQ(header.opcode, 0x5000);
+        EXPECT_EQ(header.sequence, 7);
+        EXPECT_EQ(header.universe, c.universe) << int(c.subUni) << "/" << int(c.net);
+    }
+    const std::vector<std::uint8_t> tiny = {'A', 'r',  't',  '-', 'N', 'e', 't',
+                                            0,   0x00, 0x50, 0,   14,  9};
+    const auto header = dmx::ReadArtDmxHeader(tiny);
+    EXPECT_EQ(header.sequence, 9);
+    EXPECT_EQ(header.universe, 0); // SubUni and Net lie beyond the datagram
+}
+
+TEST(ArtDmxIn, ChannelsPastTheDataReadZero) {
+    dmx::DmxFrame levels;
+    levels.fill(0x55); // what an earlier packet left
+    dmx::ReadArtDmxLevels(ArtDmx(0, 0, 0, 24, 200), levels);
+    EXPECT_EQ(levels[23], 200);
+    EXPECT_EQ(levels[24], 0);
+    EXPECT_EQ(levels[511], 0);
+    auto big = ArtDmx(0, 0, 0, 600, 9); // longer than 512 data bytes: the rest is ignored
+    dmx::ReadArtDmxLevels(big, levels);
+    EXPECT_EQ(levels[511], 9);
+    dmx::ReadArtDmxLevels(std::span<const std::uint8_t>(big.data(), 10), levels);
+    EXPECT_EQ(levels[0], 0);
+}
+
+TEST(RecordingFile, CheckByte) {
+    dmx::DmxFrame zero{}, one{}, full{};
+    one[0] = 1;
+    full.fill(255);
+    EXPECT_EQ(dmx::RecordingCheckByte(zero), 0x1E);
+    EXPECT_EQ(dmx::RecordingCheckByte(one), 0x1F);
+    EXPECT_EQ(dmx::RecordingCheckByte(full), 0x1E);
+}
+
+TEST(RecordingFile, RecordLayout) {
+    dmx::DmxFrame levels{};
+    levels[0] = 1;
+    levels[511] = 0x42;
+    std::array<std::uint8_t, dmx::kRecordingRecordSize> record{};
+    dmx::WriteRecordingRecord(record, 0xFE, 32767, levels);
+    const std::pair<std::size_t, std::uint8_t> bytes[] = {
+        {0, 0xFE},                     // sequence
+        {1, (0x1E + 1 + 0x42) & 0xFF}, // check byte
+        {2, 0x7F},                     // universe, high byte first
+        {3, 0xFF},
+        {4, 0x02}, // data length 512
+        {5, 0x00},
+        {6, 0x01},   // channel 1
+        {517, 0x42}, // channel 512
+    };
+    for (const auto& [offset, value] : bytes)
+        EXPECT_EQ(record[offset], value) << "offset " << offset;
+}
+
+std::vector<char> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(RecordingWriter, EachRecordIsOnDiskWhenAppended) {
+    QTemporaryDir dir;
+    const std::filesystem::path path =
+        std::filesystem::path(dir.path().toStdString()) / "fernwave.dmx";
+    std::ofstream(path) << "an older recording";
+    dmx::RecordingWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(path, &error)) << error;
+    std::array<std::uint8_t, dmx::kRecordingRecordSize> record{};
+    record[0] = 1;
+    ASSERT_TRUE(writer.Append(record, &error));
+    EXPECT_EQ(ReadAll(path).size(), dmx::kRecordingRecordSize); // replaced, and not buffered
+    record[0] = 2;
+    ASSERT_TRUE(writer.Append(record, &error));
+    const auto bytes = ReadAll(path);
+    ASSERT_EQ(bytes.size(), 2 * dmx::kRecordingRecordSize);
+    EXPECT_EQ(bytes[dmx::kRecordingRecordSize], 2);
+}
+
+TEST(RecordingWriter, CreateFailureIsReported) {
+    QTemporaryDir dir;
+    dmx::RecordingWriter writer;
+    std::string error;
+    EXPECT_FALSE(writer.Open(
+        std::filesystem::path(dir.path().toStdString()) / "missing" / "fernwave.dmx", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(writer.IsOpen());
+}
+
+// The file size limit makes the write fail part way through a record, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST(RecordingWriter, FailedWriteKeepsWholeRecordsAndCloses) {
+    QTemporaryDir dir;
+    const std::filesystem::path path =
+        std::filesystem::path(dir.path().toStdString()) / "fernwave.dmx";
+    dmx::RecordingWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(path, &error));
+    std::array<std::uint8_t, dmx::kRecordingRecordSize> record{};
+    {
+        FileSizeLimit limit(2 * dmx::kRecordingRecordSize + 100);
+        EXPECT_TRUE(writer.Append(record, &error));
+        EXPECT_TRUE(writer.Append(record, &error));
+        EXPECT_FALSE(writer.Append(record, &error));
+    }
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_EQ(writer.RecordCount(), 2u);
+    EXPECT_EQ(std::filesystem::file_size(path), 2 * dmx::kRecordingRecordSize);
+}
+
+} // namespace
