@@ -48,6 +48,8 @@ public:
         std::uint16_t remotePort = artnet::kPort;
         QString programDir;  // settings and language files; empty: the program's folder
         QString dataDir;     // show, recording and picture files; empty: the working folder
+        QString userConfigDir; // config.cfg when programDir is read-only; empty: the user's
+                               // configuration folder (~/.config/novagate)
         bool startTick = true;
     };
 
