@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <array>
 
@@ -378,8 +379,15 @@ void RdmPage::SpeedButton20Click() {
 
 void RdmPage::OpenPatchWindow() {
     SortUidListByAddress();
-    if (TForm2* patch = form_.Form2())
-        patch->show();
+    TForm2* patch = form_.Form2();
+    if (!patch)
+        return;
+    patch->ListView1->clear();
+    for (int i = 0; i < form_.ComboBox_UID->count(); ++i)
+        patch->AddPatchRow(i);
+    patch->PaintBox1->update();
+    patch->show();
+    patch->raise();
 }
 
 void RdmPage::Edit_addressChange() {
