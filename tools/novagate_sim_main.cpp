@@ -2,6 +2,7 @@
 // Reads "status", "status N" and "quit" on standard input; prints what the nodes receive.
 
 #include "sim/NodeSimulator.h"
+#include "sim/RdmNodeBus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -58,6 +59,12 @@ int main(int argc, char** argv) {
          QStringLiteral("RATE")},
         {QStringLiteral("seed"), QStringLiteral("Seed of the delay and drop draws."),
          QStringLiteral("S")},
+        {QStringLiteral("rdm"),
+         QStringLiteral("RDM responders behind each port that has them (default 4)."),
+         QStringLiteral("N")},
+        {QStringLiteral("rdm-ports"),
+         QStringLiteral("Ports, from A, that have RDM responders (default 1)."),
+         QStringLiteral("K")},
         {QStringLiteral("quiet"), QStringLiteral("Print only status output, not each request.")},
     });
     parser.process(app);
@@ -71,6 +78,10 @@ int main(int argc, char** argv) {
         !ParseInt(parser, QStringLiteral("delay-ms"), 0, 60000, &options.delayMs) ||
         !ParseInt(parser, QStringLiteral("jitter-ms"), 0, 60000, &options.jitterMs) ||
         !ParseInt(parser, QStringLiteral("seed"), 0, 0x7FFFFFFF, &seed))
+        return 2;
+    sim::RdmSimOptions rdm;
+    if (!ParseInt(parser, QStringLiteral("rdm"), 0, 1000, &rdm.respondersPerPort) ||
+        !ParseInt(parser, QStringLiteral("rdm-ports"), 0, 4, &rdm.ports))
         return 2;
     options.port = static_cast<std::uint16_t>(port);
     options.seed = static_cast<std::uint32_t>(seed);
@@ -94,6 +105,7 @@ int main(int argc, char** argv) {
     }
 
     sim::NodeSimulator simulator(options);
+    sim::InstallRdmResponders(simulator, rdm);
     if (!parser.isSet(QStringLiteral("quiet")))
         simulator.log = Print;
     QString error;
@@ -106,6 +118,8 @@ int main(int argc, char** argv) {
               .arg(simulator.NodeCount())
               .arg(simulator.port()));
     Print(simulator.StatusText());
+    if (const QString rdmStatus = sim::RdmStatusText(simulator); !rdmStatus.isEmpty())
+        Print(rdmStatus);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -125,6 +139,8 @@ int main(int argc, char** argv) {
                 QCoreApplication::quit();
             } else if (words[0] == QLatin1String("status") && words.size() == 1) {
                 Print(simulator.StatusText());
+                if (const QString rdmStatus = sim::RdmStatusText(simulator); !rdmStatus.isEmpty())
+                    Print(rdmStatus);
             } else if (words[0] == QLatin1String("status")) {
                 bool ok = false;
                 const int number = words[1].toInt(&ok);
