@@ -46,7 +46,9 @@ QString UdpEndpoint::Send(const QString& host, std::span<const std::uint8_t> byt
 }
 
 void UdpEndpoint::ReadPending() {
-    while (socket_->hasPendingDatagrams()) {
+    // A bounded batch per notice: under a flood the event loop (and with it the tick) still
+    // gets its turn; what is left raises the next notice at once.
+    for (int batch = 0; batch < kMaxDatagramsPerNotice && socket_->hasPendingDatagrams(); ++batch) {
         QHostAddress from;
         const qint64 size = socket_->readDatagram(reinterpret_cast<char*>(scratch_.data()),
                                                   static_cast<qint64>(scratch_.size()), &from);

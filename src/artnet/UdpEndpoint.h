@@ -19,6 +19,7 @@ public:
     using Receiver = std::function<void(std::span<const std::uint8_t>, const QString& fromIp)>;
 
     static constexpr int kWantedReceiveBuffer = 4 * 1024 * 1024;
+    static constexpr int kMaxDatagramsPerNotice = 256;
 
     explicit UdpEndpoint(QObject* parent = nullptr);
     ~UdpEndpoint() override;

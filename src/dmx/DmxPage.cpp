@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -423,6 +424,9 @@ void DmxPage::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
 
 void DmxPage::UpdateScreen() {
     QTableWidget* grid = form_.StringGrid;
+    // One repaint of the grid instead of one change notice per cell (512 per packet).
+    bool changed = false;
+    const QSignalBlocker quiet(grid->model());
     for (int r = 1; r <= 32; ++r) {
         for (int c = 1; c <= 16; ++c) {
             const auto i = static_cast<std::size_t>(16 * (r - 1) + c - 1);
@@ -434,8 +438,11 @@ void DmxPage::UpdateScreen() {
             else
                 grid->setItem(r, c, new QTableWidgetItem(LevelText(level)));
             shownLevels_[i] = level;
+            changed = true;
         }
     }
+    if (changed)
+        grid->viewport()->update();
 }
 
 void DmxPage::Edit_viewuniChange() {

@@ -1,0 +1,118 @@
+// DMX console: one scene-player step, the monitor path and the recording path.
+
+#include "app/TForm1.h"
+#include "dmx/DmxPage.h"
+#include "dmx/ScenePlayer.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> ArtDmxDatagram(std::uint8_t seed) {
+    std::vector<std::uint8_t> d = {'A',  'r', 't', '-', 'N', 'e', 't', 0,    0x00,
+                                   0x50, 0,   14,  0,   0,   0,   0,   0x02, 0x00};
+    for (int i = 0; i < 512; ++i)
+        d.push_back(static_cast<std::uint8_t>(seed + i));
+    return d;
+}
+
+std::unique_ptr<TForm1> MakeWindow(QTemporaryDir& dir) {
+    TForm1::Options o;
+    o.localPort = 0;
+    o.programDir = o.dataDir = dir.path();
+    o.startTick = false;
+    auto form = std::make_unique<TForm1>(o);
+    form->errorDisplay = [](const QString&) {};
+    return form;
+}
+
+// Every channel differs between the two scenes, so each fade step writes all 512.
+void BM_ScenePlayerStep(benchmark::State& state) {
+    dmx::SceneTable table;
+    dmx::Scene a, b;
+    a.levels.fill(255);
+    a.fadeMs = 0xFFFFFFF;
+    b.fadeMs = 0xFFFFFFF;
+    for (std::size_t i = 0; i < b.levels.size(); ++i)
+        b.levels[i] = static_cast<std::uint8_t>(i % 200);
+    table.Append(a);
+    table.Append(b);
+    dmx::ScenePlayer player;
+    dmx::DmxFrame frame{};
+    for (auto _ : state) {
+        auto result = dmx::ScenePlayerStep(player, table.Entries(), table.size(), frame);
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.SetItemsProcessed(state.iterations()); // steps
+}
+BENCHMARK(BM_ScenePlayerStep);
+
+// One accepted packet on the VIEW page: receive line, frame copy, 512 grid cells renewed
+// (the levels change each packet). Arg 1 also paints the grid after every packet.
+void BM_MonitorPath(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto form = MakeWindow(dir);
+    form->PageControl1->setCurrentWidget(form->TabSheet4);
+    QApplication::processEvents();
+    const bool paint = state.range(0) != 0;
+    const std::vector<std::uint8_t> datagrams[2] = {ArtDmxDatagram(1), ArtDmxDatagram(2)};
+    const QString from = QStringLiteral("2.0.0.10");
+    std::size_t i = 0;
+    for (auto _ : state) {
+        form->NMUDP1DataReceived(datagrams[i++ & 1], from);
+        if (paint)
+            QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations()); // packets
+}
+BENCHMARK(BM_MonitorPath)->ArgName("paint")->Arg(0)->Arg(1);
+
+// Packets of other universes on the VIEW page: dropped after the universe check.
+void BM_MonitorOtherUniverse(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto form = MakeWindow(dir);
+    form->PageControl1->setCurrentWidget(form->TabSheet4);
+    auto datagram = ArtDmxDatagram(1);
+    datagram[14] = 9;
+    const QString from = QStringLiteral("2.0.0.10");
+    for (auto _ : state)
+        form->NMUDP1DataReceived(datagram, from);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MonitorOtherUniverse);
+
+// Recording: each packet is one 518-byte record handed to the file system.
+void BM_RecordingPath(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto form = MakeWindow(dir);
+    form->PageControl1->setCurrentWidget(form->TabSheet4);
+    form->SpeedButton23->click();
+    const std::vector<std::uint8_t> datagrams[2] = {ArtDmxDatagram(1), ArtDmxDatagram(2)};
+    const QString from = QStringLiteral("2.0.0.10");
+    std::size_t i = 0;
+    for (auto _ : state)
+        form->NMUDP1DataReceived(datagrams[i++ & 1], from);
+    state.SetItemsProcessed(state.iterations());
+    form->SpeedButton23->click();
+}
+BENCHMARK(BM_RecordingPath);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
