@@ -118,7 +118,7 @@ protected:
         options.localPort = 0;
         options.programDir = dir.path();
         options.dataDir = dir.path();
-        options.userConfigDir = dir.path();
+        options.userConfigDir = dir.filePath(QStringLiteral("user"));
         options.startTick = false;
         form = std::make_unique<TForm1>(options);
     }
