@@ -70,7 +70,14 @@ QString SettingsFiles::UserConfigPath() const {
 
 QString SettingsFiles::ConfigPath() const {
     const QString user = UserConfigPath();
-    return QFileInfo::exists(user) ? user : ProgramPath(QLatin1String(kConfigName));
+    return UsesUserCopy() ? user : ProgramPath(QLatin1String(kConfigName));
+}
+
+bool SettingsFiles::UsesUserCopy() const {
+    const QString user = UserConfigPath();
+    return QFileInfo::exists(user) &&
+           QFileInfo(user).absoluteFilePath() !=
+               QFileInfo(ProgramPath(QLatin1String(kConfigName))).absoluteFilePath();
 }
 
 bool SettingsFiles::ConfigExists() const {
@@ -79,7 +86,7 @@ bool SettingsFiles::ConfigExists() const {
 
 ProfileText SettingsFiles::ReadConfig() {
     const QString path = ConfigPath();
-    if (path == UserConfigPath())
+    if (UsesUserCopy())
         TellWhere(path);
     return Read(path);
 }
@@ -100,7 +107,7 @@ ProfileText SettingsFiles::Read(const QString& path) {
 bool SettingsFiles::WriteConfig(const char* section, const char* key, const QString& value) {
     const std::string bytes = value.toStdString();
     const QString user = UserConfigPath();
-    if (QFileInfo::exists(user)) {
+    if (UsesUserCopy()) {
         const std::string error = profile::WriteString(FsPath(user), section, key, bytes);
         if (error.empty())
             return true;

@@ -51,6 +51,7 @@ public:
     bool WriteConfig(const char* section, const char* key, const QString& value);
 
 private:
+    bool UsesUserCopy() const;
     ProfileText Read(const QString& path);
     void TellWhere(const QString& where);
     void TellOnce(const QString& line);

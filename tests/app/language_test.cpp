@@ -214,7 +214,6 @@ TEST_F(LanguageTest, AKeyNamingAnEditBoxShowsTheErrorAndStopsTheWalkThere) {
     Put("config.cfg", "[Form1]\nLanguage=CHS\n");
     Put("lang_ch.ini", "[General]\nCaption=Half Applied\nFontName=DejaVu Sans\n"
                        "[Form1]\nLabel2=Before\nEdit_IPAddr=Boom\nLabel4=After\n");
-    f.Label_C[0]->setText(QStringLiteral("stale"));
     f.language().ApplyMainLanguage();
 
     ASSERT_EQ(errors.size(), 1);
@@ -225,10 +224,21 @@ TEST_F(LanguageTest, AKeyNamingAnEditBoxShowsTheErrorAndStopsTheWalkThere) {
     EXPECT_EQ(f.Label4->text(), QStringLiteral("Mask掩码:")) << "after the error: untouched";
     EXPECT_EQ(f.Edit_Universe[0]->font().pixelSize(), 16) << "fonts after the error: untouched";
     EXPECT_EQ(f.Edit_Universe[0]->palette().color(QPalette::Base), universeBase);
-    if (f.Label_C[0]->text() == QLatin1String("stale") && !DmxPageRenewsLabels())
+}
+
+TEST_F(LanguageTest, TheDmxLabelsAreRenewedAfterTheBlockEvenWhenItFailed) {
+    TForm1& f = Start();
+    if (!DmxPageRenewsLabels())
         GTEST_SKIP() << "the DMX page does not renew its fader labels yet";
-    EXPECT_EQ(f.Label_C[0]->text(), QString::number(f.ScrollBarDMX->value() + 1))
-        << "the DMX labels are renewed after the guarded block";
+    Put("config.cfg", "[Form1]\nLanguage=CHS\n");
+    for (const char* file :
+         {"[Form1]\nLabel_D1=text\nLabel_C1=text\n", "[Form1]\nEdit_IPAddr=Boom\n"}) {
+        Put("lang_ch.ini", file);
+        f.Label_C[0]->setText(QStringLiteral("stale"));
+        f.language().ApplyMainLanguage();
+        EXPECT_EQ(f.Label_C[0]->text(), QString::number(f.ScrollBarDMX->value() + 1)) << file;
+        EXPECT_NE(f.Label_D[0]->text(), QStringLiteral("text")) << file;
+    }
 }
 
 TEST_F(LanguageTest, ControlsWithAFontOfTheirOwnTakeTheWindowsFontAndColour) {
