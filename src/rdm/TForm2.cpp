@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -261,6 +262,11 @@ void TForm2::CenterOnScreen() {
 }
 
 void TForm2::ShowError(const QString& message) {
+    // Painting may move the faders and send; a message box must not open inside a paint.
+    if (painting_) {
+        QTimer::singleShot(0, this, [this, message] { ShowError(message); });
+        return;
+    }
     if (errorDisplay)
         errorDisplay(message);
 }
@@ -389,7 +395,9 @@ void TForm2::PaintBox1Paint(QPainter& canvas) {
                         (cell / patch::kMapColumns) * CellHeight, CellWidth - 1, CellHeight - 1);
     }
 
+    painting_ = true;
     ShowSelectedUid();
+    painting_ = false;
     form1_.sweeps.IdentifySweep.rounds = 2;
 }
 

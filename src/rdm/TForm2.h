@@ -149,4 +149,5 @@ private:
     std::vector<Placed> placed_;
     patch::MapCells cells_;
     bool sendFailed_ = false;
+    bool painting_ = false;
 };

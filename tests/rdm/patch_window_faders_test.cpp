@@ -99,6 +99,18 @@ TEST_F(PatchFaders, FailedSendIsShownOnceForOnePress) {
         EXPECT_EQ(fader->value(), 0); // every fader still followed
 }
 
+TEST_F(PatchFaders, SendFailureWhilePaintingIsShownAfterThePaint) {
+    Open({{0x12AB000000C5, 300, 4}});
+    form->dmx().DmxOutputFrame[300] = 9;
+    form->ComboBoxSend->setItemText(0, QStringLiteral("no.such.host.invalid"));
+    // Selecting repaints the map, which moves the fader window to channel 301.
+    form2->ListView1->setCurrentItem(form2->ListView1->topLevelItem(0));
+    EXPECT_EQ(form2->ScrollBar[0]->value(), 255 - 9);
+    EXPECT_TRUE(errors.isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(errors.size(), 1);
+}
+
 TEST_F(PatchFaders, UniverseIsClampedAndMirroredIntoTheDmxPage) {
     Open({});
     form2->Edit_dmxuni->clear();
