@@ -95,6 +95,8 @@ void RdmPage::HandleTodData(const QString& fromIp) {
     form_.sweeps.DeviceInfoSweep.rounds = tod.commandResponse == 0 ? 2 : 0;
     if (form_.ComboBox_Port->currentIndex() + 1 != tod.port)
         return;
+    if (!RdmUidList.Full()) // emptied or reloaded since the last report
+        fullReported_ = false;
 
     for (std::size_t i = 0; i < tod.uidsPresent; ++i) {
         const std::uint64_t uid = tod.uids[i];
@@ -140,7 +142,6 @@ void RdmPage::SortUidListByAddress() {
 void RdmPage::ClearUidList() {
     form_.ComboBox_UID->clear();
     RdmUidList.Clear();
-    fullReported_ = false;
 }
 
 // --- commands -----------------------------------------------------------------------------
