@@ -116,7 +116,7 @@ TEST(NodeProtocol, ArtIpProgBytes) {
 
 // An ArtPollReply as a node sends it, with the fields the tool reads.
 Bytes PollReplyBytes(std::size_t length = 239) {
-    Bytes r(length, 0);
+    Bytes r(239, 0);
     const char id[] = "Art-Net";
     std::copy(id, id + 8, r.begin());
     r[8] = 0x00;
@@ -131,8 +131,8 @@ Bytes PollReplyBytes(std::size_t length = 239) {
     std::copy(swOut, swOut + 4, r.begin() + 190);
     const std::uint8_t mac[] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     std::copy(mac, mac + 6, r.begin() + 201);
-    if (length > 211)
-        r[211] = 3;
+    r[211] = 3;
+    r.resize(length);
     return r;
 }
 
