@@ -19,7 +19,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct ReplySpec {
+struct ReplyFields {
     std::array<std::uint8_t, 4> ip{10, 1, 2, 3};
     std::uint8_t net = 1, sub = 2;
     std::array<std::uint8_t, 4> swOut{5, 6, 7, 8};
@@ -29,7 +29,7 @@ struct ReplySpec {
     std::size_t length = 239;
 };
 
-Bytes PollReply(const ReplySpec& s) {
+Bytes PollReply(const ReplyFields& s) {
     Bytes r(239, 0);
     const char id[] = "Art-Net";
     std::copy(id, id + 8, r.begin());
@@ -160,7 +160,7 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
     EXPECT_EQ(nodes.NodeTable()[0].universe, (std::array<std::uint16_t, 4>{293, 294, 295, 296}));
 
     // The same node from a new address: its entry and tree text follow, nothing is added.
-    ReplySpec moved;
+    ReplyFields moved;
     moved.ip = {10, 1, 2, 99};
     f.NMUDP1DataReceived(PollReply(moved), QStringLiteral("10.1.2.99"));
     EXPECT_EQ(nodes.NodeCount(), 1);
@@ -172,7 +172,7 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
 
     // A second bound reply of another node: listed, the page untouched, the entry takes the
     // page's universes.
-    ReplySpec bound;
+    ReplyFields bound;
     bound.ip = {10, 1, 2, 4};
     bound.mac = {0, 0, 0, 0, 0, 2};
     bound.bindIndex = 2;
@@ -185,7 +185,7 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
     EXPECT_EQ(f.ComboBox_MAC->itemText(1), QStringLiteral("No.2-00:00:00:00:00:02:"));
 
     // Too short to carry a MAC: said so, nothing changes.
-    ReplySpec cut;
+    ReplyFields cut;
     cut.length = 200;
     cut.mac = {};
     f.NMUDP1DataReceived(PollReply(cut), QStringLiteral("10.9.9.9"));
@@ -198,7 +198,7 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
 TEST(NodeDiscovery, A257thNodeIsRefusedAndSaidOnce) {
     Window w;
     TForm1& f = *w.form;
-    ReplySpec s;
+    ReplyFields s;
     for (int i = 0; i < 258; ++i) {
         s.mac = {0x02, 0, 0, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
         f.NMUDP1DataReceived(PollReply(s), QStringLiteral("10.1.2.3"));
@@ -228,7 +228,7 @@ TEST(NodeDiscovery, ChoosingANodeInTheTreeOrMacListFillsThePage) {
     TForm1& f = *w.form;
     f.show();
     for (std::uint8_t i = 0; i < 3; ++i) {
-        ReplySpec s;
+        ReplyFields s;
         s.ip = {10, 0, 0, static_cast<std::uint8_t>(10 + i)};
         s.sub = i;
         s.swOut = {0, 1, 2, 3};
