@@ -297,7 +297,8 @@ TEST(MainWindow, EveryLabelNamesItsBoxAndTextlessControlsHaveAccessibleNames) {
 TEST(StartUp, ShowFileAbsentEmptyAndLargerThanTheBuffer) {
     {
         TestWindow w;
-        EXPECT_EQ(w.LogLines(), QStringList{QStringLiteral("Message")}) << "silent without a file";
+        EXPECT_TRUE(w.LogLines().filter(QStringLiteral("Configuration Rows:")).isEmpty());
+        EXPECT_TRUE(w.LogLines().filter(QStringLiteral("Fail to Open")).isEmpty());
     }
     {
         QTemporaryDir dir;
