@@ -45,7 +45,7 @@ namespace {
 
 constexpr std::uint32_t kPoly = 0x04C11DB7u;
 
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 4>;
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
 
 // Table k gives the effect of a byte that still has 8*k more shifts to go after its own 8.
 constexpr CrcTables MakeCrcTables() {
@@ -87,13 +87,22 @@ std::uint32_t Crc32WordsBitwise(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint32_t Crc32Words(std::span<const std::uint8_t> bytes) {
-    // Feeding w bit by bit is the same as XOR-ing it into the register and shifting 32 times.
+    // Feeding w bit by bit is the same as XOR-ing it into the register and shifting 32 times;
+    // two words at a time: the first word's bytes go 32 shifts further than the second's.
+    const auto& t = kCrcTables;
     std::uint32_t crc = 0xFFFFFFFFu;
     const std::uint8_t* p = bytes.data();
-    for (std::size_t n = bytes.size() / 4; n > 0; --n, p += 4) {
+    std::size_t words = bytes.size() / 4;
+    for (; words >= 2; words -= 2, p += 8) {
+        const std::uint32_t a = crc ^ WordAt(p);
+        const std::uint32_t b = WordAt(p + 4);
+        crc = t[7][a >> 24] ^ t[6][(a >> 16) & 0xFF] ^ t[5][(a >> 8) & 0xFF] ^ t[4][a & 0xFF] ^
+              t[3][b >> 24] ^ t[2][(b >> 16) & 0xFF] ^ t[1][(b >> 8) & 0xFF] ^ t[0][b & 0xFF];
+    }
+    if (words == 1) {
         crc ^= WordAt(p);
-        crc = kCrcTables[3][crc >> 24] ^ kCrcTables[2][(crc >> 16) & 0xFF] ^
-              kCrcTables[1][(crc >> 8) & 0xFF] ^ kCrcTables[0][crc & 0xFF];
+        crc =
+            t[3][crc >> 24] ^ t[2][(crc >> 16) & 0xFF] ^ t[1][(crc >> 8) & 0xFF] ^ t[0][crc & 0xFF];
     }
     return crc;
 }
