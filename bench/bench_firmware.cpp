@@ -117,7 +117,7 @@ void BM_OpenHexFileIntoTheWindow(benchmark::State& state) {
         state.ResumeTiming();
         form.iap().SpeedButton16Click();
     }
-    state.counters["log_lines"] = form.Message->blockCount();
+    state.counters["text_blocks"] = form.Message->blockCount();
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_OpenHexFileIntoTheWindow)

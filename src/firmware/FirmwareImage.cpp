@@ -45,7 +45,7 @@ namespace {
 
 constexpr std::uint32_t kPoly = 0x04C11DB7u;
 
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 16>;
 
 // Table k gives the effect of a byte that still has 8*k more shifts to go after its own 8.
 constexpr CrcTables MakeCrcTables() {
@@ -88,22 +88,20 @@ std::uint32_t Crc32WordsBitwise(std::span<const std::uint8_t> bytes) {
 
 std::uint32_t Crc32Words(std::span<const std::uint8_t> bytes) {
     // Feeding w bit by bit is the same as XOR-ing it into the register and shifting 32 times;
-    // two words at a time: the first word's bytes go 32 shifts further than the second's.
+    // four words at a time: each word's bytes go 32 shifts further than the next word's.
     const auto& t = kCrcTables;
+    auto fold = [&t](std::uint32_t w, std::size_t table) {
+        return t[table + 3][w >> 24] ^ t[table + 2][(w >> 16) & 0xFF] ^
+               t[table + 1][(w >> 8) & 0xFF] ^ t[table][w & 0xFF];
+    };
     std::uint32_t crc = 0xFFFFFFFFu;
     const std::uint8_t* p = bytes.data();
     std::size_t words = bytes.size() / 4;
-    for (; words >= 2; words -= 2, p += 8) {
-        const std::uint32_t a = crc ^ WordAt(p);
-        const std::uint32_t b = WordAt(p + 4);
-        crc = t[7][a >> 24] ^ t[6][(a >> 16) & 0xFF] ^ t[5][(a >> 8) & 0xFF] ^ t[4][a & 0xFF] ^
-              t[3][b >> 24] ^ t[2][(b >> 16) & 0xFF] ^ t[1][(b >> 8) & 0xFF] ^ t[0][b & 0xFF];
-    }
-    if (words == 1) {
-        crc ^= WordAt(p);
-        crc =
-            t[3][crc >> 24] ^ t[2][(crc >> 16) & 0xFF] ^ t[1][(crc >> 8) & 0xFF] ^ t[0][crc & 0xFF];
-    }
+    for (; words >= 4; words -= 4, p += 16)
+        crc = fold(crc ^ WordAt(p), 12) ^ fold(WordAt(p + 4), 8) ^ fold(WordAt(p + 8), 4) ^
+              fold(WordAt(p + 12), 0);
+    for (; words > 0; --words, p += 4)
+        crc = fold(crc ^ WordAt(p), 0);
     return crc;
 }
 
