@@ -3,6 +3,7 @@
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
 #include "app/WaitMs.h"
+#include "artnet/NodePage.h"
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/TForm2.h"
@@ -51,6 +52,7 @@ QString Hex4(std::uint16_t value) {
 
 RdmPage::RdmPage(TForm1& form) : form_(form) {
     wait = [](double ms) { WaitMs(ms); };
+    form_.nodes().forgetResponders = [this] { ClearUidList(); };
 
     QObject::connect(form_.SpeedButton2, &QPushButton::clicked, [this] { SpeedButton2Click(); });
     QObject::connect(form_.ComboBox_UID, &QComboBox::activated, [this] { ComboBox_UIDChange(); });

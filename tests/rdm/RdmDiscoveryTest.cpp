@@ -108,7 +108,7 @@ TEST_F(Discovery, FullListTakesNoMoreAndSaysSoOnce) {
     EXPECT_EQ(Log().filter(QStringLiteral("list full")).size(), 1);
     EXPECT_EQ(Log().filter(QStringLiteral("OpTodData:200")).size(), 3);
 
-    rdm().ClearUidList();
+    QTest::mouseClick(form->SpeedButton3, Qt::LeftButton); // "清除" of the node list
     EXPECT_EQ(form->ComboBox_UID->count(), 0);
     EXPECT_EQ(rdm().RdmUidList.count, 0u);
     EXPECT_EQ(rdm().RdmUidList.rows[511].Uid, 0u);
