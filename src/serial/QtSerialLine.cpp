@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 
 namespace serial {
@@ -10,6 +12,15 @@ namespace {
 // Long enough for 256 bytes at the slowest rate used, short enough that a stuck port does
 // not freeze the window for long.
 constexpr int kWriteTimeoutMs = 500;
+
+// Unix98 pseudo-terminal slaves (/dev/pts/N, also behind a symlink).
+bool IsPseudoTerminal(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
+    const unsigned kind = major(info.st_rdev);
+    return kind >= 136 && kind <= 143;
+}
 } // namespace
 
 bool QtSerialLine::Fail(const QString& what) {
@@ -27,6 +38,7 @@ bool QtSerialLine::Open(const std::string& name) {
     port_.setPortName(QString::fromStdString(name));
     if (!port_.open(QIODevice::ReadWrite))
         return Fail(QStringLiteral("open ") + QString::fromStdString(name));
+    pseudoTerminal_ = IsPseudoTerminal(static_cast<int>(port_.handle()));
     port_.setFlowControl(QSerialPort::NoFlowControl);
     // Whatever arrived while nobody listened is not an answer to what we send next.
     port_.clear(QSerialPort::AllDirections);
@@ -40,11 +52,23 @@ void QtSerialLine::Close() {
 }
 
 bool QtSerialLine::SetLineParameters(LineMode mode) {
-    const QSerialPort::Parity parity =
-        mode == LineMode::SpaceParity ? QSerialPort::SpaceParity : QSerialPort::MarkParity;
-    if (!port_.setDataBits(QSerialPort::Data8) || !port_.setParity(parity) ||
-        !port_.setStopBits(QSerialPort::OneStop))
-        return Fail(QStringLiteral("line parameters"));
+    if (!port_.setDataBits(QSerialPort::Data8))
+        return Fail(QStringLiteral("data bits"));
+    // A pseudo-terminal has no parity bit (the kernel clears it); only bytes pass there.
+    if (pseudoTerminal_)
+        return true;
+    if (mode == LineMode::SpaceParity) {
+        if (!port_.setParity(QSerialPort::SpaceParity) || !port_.setStopBits(QSerialPort::OneStop))
+            return Fail(QStringLiteral("space parity"));
+        return true;
+    }
+    if (port_.setParity(QSerialPort::MarkParity) && port_.setStopBits(QSerialPort::OneStop))
+        return true;
+    // Some adapters have no mark parity. A ninth bit at 1 followed by one stop bit looks
+    // on the wire exactly like two stop bits, so that is what such an adapter sends.
+    port_.clearError();
+    if (!port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::TwoStop))
+        return Fail(QStringLiteral("mark parity"));
     return true;
 }
 

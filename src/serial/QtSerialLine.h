@@ -28,6 +28,7 @@ private:
     bool Drain(); // waits until written bytes have left the line
 
     QSerialPort port_;
+    bool pseudoTerminal_ = false;
     std::uint32_t readTotalMs_ = 0;
     std::string lastError_;
 };
