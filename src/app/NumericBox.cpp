@@ -79,7 +79,9 @@ private:
 
 } // namespace
 
-void AttachKeyFilter(QLineEdit* box) { box->installEventFilter(new KeyFilter(box)); }
+void AttachKeyFilter(QLineEdit* box) {
+    box->installEventFilter(new KeyFilter(box));
+}
 
 void AttachClick(QLineEdit* box, std::function<void()> onClick) {
     box->installEventFilter(new ClickFilter(box, std::move(onClick)));

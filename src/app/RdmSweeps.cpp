@@ -35,8 +35,8 @@ void RdmSweeps::Step(std::uint32_t uidCount, int selectedPatchRow, const Actions
     }
     if (identify.index < uidCount) {
         CurrentUidIndex = static_cast<std::int32_t>(identify.index);
-        const bool selected = selectedPatchRow >= 0 &&
-                              static_cast<std::uint32_t>(selectedPatchRow) == identify.index;
+        const bool selected =
+            selectedPatchRow >= 0 && static_cast<std::uint32_t>(selectedPatchRow) == identify.index;
         actions.setIdentify(selected ? 1 : 0);
         ++identify.index;
         return;

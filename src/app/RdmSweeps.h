@@ -6,10 +6,10 @@
 #include <functional>
 
 struct DeviceInfoSweepState {
-    std::int32_t rounds = 0;         // passes still to do
-    std::uint32_t index = 0;         // position in ComboBox_UID of the responder being asked
-    std::int32_t tickCount = 0;      // ticks on this responder without a reply
-    std::int32_t replyReceived = 1;  // 1: the next request may go out at once
+    std::int32_t rounds = 0;        // passes still to do
+    std::uint32_t index = 0;        // position in ComboBox_UID of the responder being asked
+    std::int32_t tickCount = 0;     // ticks on this responder without a reply
+    std::int32_t replyReceived = 1; // 1: the next request may go out at once
 };
 
 struct IdentifySweepState {
@@ -20,8 +20,8 @@ struct IdentifySweepState {
 class RdmSweeps {
 public:
     struct Actions {
-        std::function<void()> getDeviceInfo;             // RdmGetDeviceInfo for CurrentUidIndex
-        std::function<void(std::uint8_t)> setIdentify;  // RdmSetIdentify for CurrentUidIndex
+        std::function<void()> getDeviceInfo;           // RdmGetDeviceInfo for CurrentUidIndex
+        std::function<void(std::uint8_t)> setIdentify; // RdmSetIdentify for CurrentUidIndex
     };
 
     DeviceInfoSweepState DeviceInfoSweep;

@@ -94,7 +94,9 @@ TForm1::TForm1(const Options& options) : options_(options) {
                 .arg(UdpEndpoint::kWantedReceiveBuffer));
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    FormDestroy();
+}
 
 QString TForm1::ProgramFile(const QString& name) const {
     const QString dir = options_.programDir.isEmpty() ? QCoreApplication::applicationDirPath()
@@ -106,7 +108,9 @@ QString TForm1::DataFile(const QString& name) const {
     return options_.dataDir.isEmpty() ? name : QDir(options_.dataDir).filePath(name);
 }
 
-void TForm1::Log(const QString& line) { Message->appendPlainText(line); }
+void TForm1::Log(const QString& line) {
+    Message->appendPlainText(line);
+}
 
 void TForm1::ShowError(const QString& message) {
     if (errorDisplay)
@@ -131,37 +135,38 @@ bool TForm1::SendArtNetPacket(const QString& host, std::size_t length) {
 // --- start-up -------------------------------------------------------------------------------
 
 void TForm1::FormCreate() {
-    language_->ReadAdapterIndex();                 // 1
-    language_->ApplyMainLanguage();                // 2
-    LoadPictures();                                // 3
+    language_->ReadAdapterIndex();  // 1
+    language_->ApplyMainLanguage(); // 2
+    LoadPictures();                 // 3
     // 4: the 1 ms resolution comes with the precise timer.
-    CenterOnScreen(this);                          // 5
-    TreeView1->clear();                            // 6
-    net_->ListLocalAdapters();                     // 7
-    dmx_->ScrollBarDMXChange();                    // 8
-    for (QScrollBar* fader : ScrollBar)            // 9
+    CenterOnScreen(this);               // 5
+    TreeView1->clear();                 // 6
+    net_->ListLocalAdapters();          // 7
+    dmx_->ScrollBarDMXChange();         // 8
+    for (QScrollBar* fader : ScrollBar) // 9
         fader->setValue(255);
-    FillStringGrid();                              // 10
-    if (options_.startTick)                        // 11
+    FillStringGrid();       // 10
+    if (options_.startTick) // 11
         CreateTimer();
-    ComboBox_dhcp->setCurrentIndex(0);             // 12
+    ComboBox_dhcp->setCurrentIndex(0); // 12
     ComboBoxIP->setCurrentIndex(0);
     ComboBox_Port->setCurrentIndex(0);
-    usart_->EnumerateSerialPorts();                // 13
-    ProgressBarIAP->setRange(0, 100);              // 14
+    usart_->EnumerateSerialPorts();   // 13
+    ProgressBarIAP->setRange(0, 100); // 14
     ProgressBarNetIAP->setRange(0, 100);
     StringGrid->resize(kGridDesignWidth, StringGrid->height()); // 15
     GridWidthRatio = static_cast<float>(StringGrid->width()) /
                      static_cast<float>(StringGrid->horizontalHeader()->defaultSectionSize());
-    PrepareSceneList();                            // 16
-    ComboBox_Fade->setCurrentIndex(2);             // 17
+    PrepareSceneList();                // 16
+    ComboBox_Fade->setCurrentIndex(2); // 17
     ComboBox_Hold->setCurrentIndex(2);
     ComboBoxSpeed->setCurrentIndex(2);
-    LoadShowFile();                                // 18
+    LoadShowFile(); // 18
 }
 
 void TForm1::CenterOnScreen(QWidget* window) {
-    if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+    if (const QScreen* screen =
+            window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         window->move(available.x() + (available.width() - window->width()) / 2,
                      available.y() + (available.height() - window->height()) / 2);
@@ -235,7 +240,8 @@ void TForm1::LoadShowFile() {
 
 void TForm1::FormResize() {
     if (GridWidthRatio > 0.0f) {
-        const int column = static_cast<int>(static_cast<float>(StringGrid->width()) / GridWidthRatio);
+        const int column =
+            static_cast<int>(static_cast<float>(StringGrid->width()) / GridWidthRatio);
         if (column > 0) {
             StringGrid->horizontalHeader()->setDefaultSectionSize(column);
             for (int c = 0; c < StringGrid->columnCount(); ++c)
@@ -244,7 +250,8 @@ void TForm1::FormResize() {
     }
     if (ListView1->columnCount() < 2 || SceneListWidthRatio <= 0.0f)
         return;
-    const int column = static_cast<int>(static_cast<float>(ListView1->width()) / SceneListWidthRatio);
+    const int column =
+        static_cast<int>(static_cast<float>(ListView1->width()) / SceneListWidthRatio);
     for (int c = 0; c < ListView1->columnCount(); ++c)
         ListView1->setColumnWidth(c, column);
 }
@@ -272,7 +279,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::FormDestroy() { DestroyTimer(); }
+void TForm1::FormDestroy() {
+    DestroyTimer();
+}
 
 // --- tick -----------------------------------------------------------------------------------
 

@@ -44,10 +44,10 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        std::uint16_t localPort = artnet::kPort;   // 0: any free port (tests)
+        std::uint16_t localPort = artnet::kPort; // 0: any free port (tests)
         std::uint16_t remotePort = artnet::kPort;
-        QString programDir;  // settings and language files; empty: the program's folder
-        QString dataDir;     // show, recording and picture files; empty: the working folder
+        QString programDir; // settings and language files; empty: the program's folder
+        QString dataDir;    // show, recording and picture files; empty: the working folder
         bool startTick = true;
     };
 
@@ -56,8 +56,8 @@ public:
     ~TForm1() override;
 
     // --- services for the pages -------------------------------------------------------
-    void Log(const QString& line);                 // appends one line to MessageLog
-    void ShowError(const QString& message);        // the standard error display
+    void Log(const QString& line);                    // appends one line to MessageLog
+    void ShowError(const QString& message);           // the standard error display
     std::function<void(const QString&)> errorDisplay; // replaced by tests
 
     // Sends bytes 0..length-1 of ArtNetTxBuffer to host:remote port. From a click a failure
@@ -95,7 +95,7 @@ public:
     UsartPage& usart() { return *usart_; }
     IapPage& iap() { return *iap_; }
 
-    RdmSweeps sweeps;                  // DeviceInfoSweep, IdentifySweep, CurrentUidIndex
+    RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep, CurrentUidIndex
     std::uint32_t TimerId = 0;
     std::int32_t IapTickCounter = 0;
     float GridWidthRatio = 1.0f;
@@ -126,7 +126,7 @@ public:
     QComboBox* ComboBox_MAC;
     QLineEdit *Edit_IPAddr, *Edit_Mask, *Edit_gateway;
     QComboBox* ComboBox_dhcp;
-    std::array<QLineEdit*, 4> Edit_Universe{};  // Edit_Universe1..4
+    std::array<QLineEdit*, 4> Edit_Universe{}; // Edit_Universe1..4
     std::array<UpDown*, 4> UpDownUniverse{};   // UpDownUniverse1..4
     QPushButton *SpeedButton4, *SpeedButton25, *SpeedButton6, *SpeedButton7, *SpeedButton71;
     QLabel* ImageA;
@@ -195,8 +195,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildLayout();            // TForm1Layout.cpp
-    void ApplyDesignAppearance();  // TForm1Layout.cpp
+    void BuildLayout();           // TForm1Layout.cpp
+    void ApplyDesignAppearance(); // TForm1Layout.cpp
     void LoadPictures();
     void FillStringGrid();
     void PrepareSceneList();

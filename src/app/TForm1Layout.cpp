@@ -81,9 +81,12 @@ void TForm1::BuildLayout() {
     ComboBox_IP = combo(this, "ComboBox_IP", {});
     ComboBoxSend = combo(this, "ComboBoxSend", {});
     ComboBoxSend->setVisible(false);
-    SpeedButton1 = button(this, "SpeedButton1", QStringLiteral("查找节点Node"), QStyle::SP_BrowserReload);
-    SpeedButton2 = button(this, "SpeedButton2", QStringLiteral("发现设备Find"), QStyle::SP_FileDialogContentsView);
-    SpeedButton3 = button(this, "SpeedButton3", QStringLiteral("清除"), QStyle::SP_DialogResetButton);
+    SpeedButton1 =
+        button(this, "SpeedButton1", QStringLiteral("查找节点Node"), QStyle::SP_BrowserReload);
+    SpeedButton2 = button(this, "SpeedButton2", QStringLiteral("发现设备Find"),
+                          QStyle::SP_FileDialogContentsView);
+    SpeedButton3 =
+        button(this, "SpeedButton3", QStringLiteral("清除"), QStyle::SP_DialogResetButton);
     TreeView1 = Named(new QTreeWidget(this), "TreeView1");
     TreeView1->setHeaderHidden(true);
     TreeView1->setFixedWidth(260);
@@ -121,9 +124,9 @@ void TForm1::BuildLayout() {
         Label11 = label(TabSheet1, "Label11", QStringLiteral("Gateway网关:"));
         Edit_gateway = edit(TabSheet1, "Edit_gateway", QStringLiteral("2.0.0.1"));
         Label12 = label(TabSheet1, "Label12", QStringLiteral("IP地址类型:"));
-        ComboBox_dhcp = combo(TabSheet1, "ComboBox_dhcp",
-                              {QStringLiteral("static ip address"),
-                               QStringLiteral("Dynamic DHCP address")});
+        ComboBox_dhcp =
+            combo(TabSheet1, "ComboBox_dhcp",
+                  {QStringLiteral("static ip address"), QStringLiteral("Dynamic DHCP address")});
         Label5 = label(TabSheet1, "Label5", QStringLiteral("Universe:"));
         QFont heading = Label5->font();
         heading.setPixelSize(24);
@@ -198,9 +201,9 @@ void TForm1::BuildLayout() {
         LabelUIDnum = label(TabSheet2, "LabelUIDnum", QStringLiteral("设备UID:"));
         ComboBox_UID = combo(TabSheet2, "ComboBox_UID", {});
         port = label(TabSheet2, "port", QStringLiteral("端口:"));
-        ComboBox_Port = combo(TabSheet2, "ComboBox_Port",
-                              {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
-                               QStringLiteral("D")});
+        ComboBox_Port = combo(
+            TabSheet2, "ComboBox_Port",
+            {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
         Label7 = label(TabSheet2, "Label7", QStringLiteral("通道数DMX Footprint："));
         Edit_footprint = edit(TabSheet2, "Edit_footprint", QStringLiteral("0"), true);
         Label8 = label(TabSheet2, "Label8", QStringLiteral("通道模式Personality:"));
@@ -269,6 +272,11 @@ void TForm1::BuildLayout() {
             Register(ScrollBar[i]);
             Label_C[i] = label(TabSheet3, QByteArray("Label_C" + n).constData(),
                                QStringLiteral("Label_C") + QString::number(i + 1));
+            // Level and channel numbers have at most three digits.
+            Label_D[i]->setFixedWidth(48);
+            Label_C[i]->setFixedWidth(48);
+            Label_D[i]->setAlignment(Qt::AlignCenter);
+            Label_C[i]->setAlignment(Qt::AlignCenter);
             faders->addWidget(Label_D[i], 0, i, Qt::AlignHCenter);
             faders->addWidget(ScrollBar[i], 1, i, Qt::AlignHCenter);
             faders->addWidget(Label_C[i], 2, i, Qt::AlignHCenter);
@@ -290,7 +298,8 @@ void TForm1::BuildLayout() {
         Register(ListView1);
         SpeedButton_Add = button(TabSheet3, "SpeedButton_Add", QStringLiteral("添加"));
         SpeedButton_Delete = button(TabSheet3, "SpeedButton_Delete", QStringLiteral("删除"));
-        SpeedButton18 = button(TabSheet3, "SpeedButton18", QStringLiteral("Run"), QStyle::SP_MediaPlay);
+        SpeedButton18 =
+            button(TabSheet3, "SpeedButton18", QStringLiteral("Run"), QStyle::SP_MediaPlay);
         SpeedButton22 = button(TabSheet3, "SpeedButton22", QString(), QStyle::SP_DialogSaveButton);
         Label25 = label(TabSheet3, "Label25", QStringLiteral("渐变ms:"));
         Label26 = label(TabSheet3, "Label26", QStringLiteral("保持ms:"));
@@ -336,9 +345,11 @@ void TForm1::BuildLayout() {
         StringGrid->verticalHeader()->setMinimumSectionSize(8);
         StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         Register(StringGrid);
-        SpeedButton23 = button(TabSheet4, "SpeedButton23", QStringLiteral("录制"), QStyle::SP_DialogYesButton);
+        SpeedButton23 =
+            button(TabSheet4, "SpeedButton23", QStringLiteral("录制"), QStyle::SP_DialogYesButton);
         SpeedButton23->setVisible(false);
-        SpeedButton24 = button(TabSheet4, "SpeedButton24", QStringLiteral("播放"), QStyle::SP_MediaPlay);
+        SpeedButton24 =
+            button(TabSheet4, "SpeedButton24", QStringLiteral("播放"), QStyle::SP_MediaPlay);
         SpeedButton24->setVisible(false);
         ImageC = label(TabSheet4, "ImageC", QString());
         auto* top = new QHBoxLayout;
@@ -374,10 +385,13 @@ void TForm1::BuildLayout() {
         SpeedButtonReadIP = button(TabSheet5, "SpeedButtonReadIP", QStringLiteral("读IP信息"));
         SpeedButtonWriteIP = button(TabSheet5, "SpeedButtonWriteIP", QStringLiteral("写IP信息"));
         SpeedButton14 = button(TabSheet5, "SpeedButton14", QStringLiteral("恢复出厂IP"));
-        GroupBox2 = Named(new QGroupBox(QStringLiteral("NOVAGATE程序升级"), TabSheet5), "GroupBox2");
+        GroupBox2 =
+            Named(new QGroupBox(QStringLiteral("NOVAGATE程序升级"), TabSheet5), "GroupBox2");
         Register(GroupBox2);
-        SpeedButton15 = button(GroupBox2, "SpeedButton15", QStringLiteral("第一：打开文件File"), QStyle::SP_DialogOpenButton);
-        SpeedButton12 = button(GroupBox2, "SpeedButton12", QStringLiteral("第二：发送程序更新命令"));
+        SpeedButton15 = button(GroupBox2, "SpeedButton15", QStringLiteral("第一：打开文件File"),
+                               QStyle::SP_DialogOpenButton);
+        SpeedButton12 =
+            button(GroupBox2, "SpeedButton12", QStringLiteral("第二：发送程序更新命令"));
         Label18 = label(GroupBox2, "Label18", QStringLiteral("第三： 所有设备重新上电连接"));
         SpeedButton13 = button(GroupBox2, "SpeedButton13", QStringLiteral("第四：开始IAP更新程序"));
         SavePatch = button(GroupBox2, "SavePatch", QString(), QStyle::SP_DialogSaveButton);
@@ -423,10 +437,12 @@ void TForm1::BuildLayout() {
         auto* grid = new QGridLayout(TabSheet6);
         Label27 = label(TabSheet6, "Label27", QStringLiteral("IAP起始标记25位"));
         EditIAP = edit(TabSheet6, "EditIAP", QStringLiteral("TALVEN-MARK7 LOADER-ON Q3"));
-        SpeedButton16 = button(TabSheet6, "SpeedButton16", QStringLiteral("打开文件 OPEN "), QStyle::SP_DialogOpenButton);
+        SpeedButton16 = button(TabSheet6, "SpeedButton16", QStringLiteral("打开文件 OPEN "),
+                               QStyle::SP_DialogOpenButton);
         SpeedButton17 = button(TabSheet6, "SpeedButton17", QString(), QStyle::SP_BrowserReload);
         SpeedButton17->setIconSize(QSize(64, 64));
-        SpeedButton19 = button(TabSheet6, "SpeedButton19", QStringLiteral("开始 IAP"), QStyle::SP_MediaPlay);
+        SpeedButton19 =
+            button(TabSheet6, "SpeedButton19", QStringLiteral("开始 IAP"), QStyle::SP_MediaPlay);
         ComboBoxSpeed = combo(TabSheet6, "ComboBoxSpeed",
                               {QStringLiteral("速度 Speed5"), QStringLiteral("速度 Speed4"),
                                QStringLiteral("速度 Speed3"), QStringLiteral("速度 Speed2"),
@@ -436,10 +452,12 @@ void TForm1::BuildLayout() {
         ProgressBarNetIAP->setValue(0);
         Register(ProgressBarNetIAP);
         Memo1 = Named(new QPlainTextEdit(TabSheet6), "Memo1");
-        Memo1->setPlainText(QStringLiteral("请打开烧录文件 ->\n按中间大键等待复位灯具 ->\n按开始IAP按钮 ->\n下载速度可调  ->"));
+        Memo1->setPlainText(QStringLiteral(
+            "请打开烧录文件 ->\n按中间大键等待复位灯具 ->\n按开始IAP按钮 ->\n下载速度可调  ->"));
         Register(Memo1);
         PanelSave = new QFrame(TabSheet6);
-        SpeedButtonSave = button(PanelSave, "SpeedButtonSave", QString(), QStyle::SP_DialogSaveButton);
+        SpeedButtonSave =
+            button(PanelSave, "SpeedButtonSave", QString(), QStyle::SP_DialogSaveButton);
         (new QHBoxLayout(PanelSave))->addWidget(SpeedButtonSave);
 
         grid->addWidget(Memo1, 0, 0, 4, 1);
@@ -456,16 +474,16 @@ void TForm1::BuildLayout() {
 
     // Screen readers: each label names the box beside it.
     const std::pair<QLabel*, QWidget*> buddies[] = {
-        {Label1, ComboBox_IP},       {Label2, ComboBox_MAC},     {Label3, Edit_IPAddr},
-        {Label4, Edit_Mask},         {Label11, Edit_gateway},    {Label12, ComboBox_dhcp},
+        {Label1, ComboBox_IP},       {Label2, ComboBox_MAC},      {Label3, Edit_IPAddr},
+        {Label4, Edit_Mask},         {Label11, Edit_gateway},     {Label12, ComboBox_dhcp},
         {Label5, Edit_Universe[0]},  {Label28, Edit_Universe[0]}, {Label29, Edit_Universe[1]},
         {Label30, Edit_Universe[2]}, {Label31, Edit_Universe[3]}, {LabelUIDnum, ComboBox_UID},
-        {port, ComboBox_Port},       {Label7, Edit_footprint},   {Label8, ComboBox_personality},
-        {Label10, Edit_address},     {Label13, Edit_DeviceName}, {Label14, Edit_Manu},
-        {Label15, Edit_Category},    {Label16, Edit_Model},      {Label6, Edit_dmxuni},
-        {Label25, ComboBox_Fade},    {Label26, ComboBox_Hold},   {Label21, Edit_viewuni},
-        {Label17, ComboBoxPort},     {Label19, ComboBoxIP},      {Label20, Edit_MYIP},
-        {Label22, Edit_MYMASK},      {Label23, Edit_MYGW},       {Label24, Edit_Myuniverse},
+        {port, ComboBox_Port},       {Label7, Edit_footprint},    {Label8, ComboBox_personality},
+        {Label10, Edit_address},     {Label13, Edit_DeviceName},  {Label14, Edit_Manu},
+        {Label15, Edit_Category},    {Label16, Edit_Model},       {Label6, Edit_dmxuni},
+        {Label25, ComboBox_Fade},    {Label26, ComboBox_Hold},    {Label21, Edit_viewuni},
+        {Label17, ComboBoxPort},     {Label19, ComboBoxIP},       {Label20, Edit_MYIP},
+        {Label22, Edit_MYMASK},      {Label23, Edit_MYGW},        {Label24, Edit_Myuniverse},
         {Label27, EditIAP},
     };
     for (const auto& [text, box] : buddies)
@@ -498,7 +516,8 @@ void TForm1::BuildLayout() {
 }
 
 void TForm1::ApplyDesignAppearance() {
-    setWindowTitle(QStringLiteral("NOVAGATE V1.0.35 灯光WIFI ArtNet sACN RDM DMX512 无线DMX 转码器"));
+    setWindowTitle(
+        QStringLiteral("NOVAGATE V1.0.35 灯光WIFI ArtNet sACN RDM DMX512 无线DMX 转码器"));
     QFont windowFont(QStringLiteral("MS Sans Serif"));
     windowFont.setPixelSize(19);
     setFont(windowFont);

@@ -34,7 +34,9 @@ void UpDown::setRange(int minimum, int maximum) {
     position_ = std::clamp(position_, minimum_, maximum_);
 }
 
-void UpDown::setPosition(int position) { position_ = std::clamp(position, minimum_, maximum_); }
+void UpDown::setPosition(int position) {
+    position_ = std::clamp(position, minimum_, maximum_);
+}
 
 void UpDown::press(Button button) {
     setPosition(position_ + (button == Button::Next ? 1 : -1));

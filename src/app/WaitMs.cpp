@@ -6,8 +6,7 @@ double WaitMs(double ms, const SteadyNow& now) {
     const auto read = [&now] { return now ? now() : std::chrono::steady_clock::now(); };
     const auto start = read();
     for (;;) {
-        const double elapsed =
-            std::chrono::duration<double, std::milli>(read() - start).count();
+        const double elapsed = std::chrono::duration<double, std::milli>(read() - start).count();
         if (elapsed >= ms)
             return elapsed;
         const double remaining = ms - elapsed;

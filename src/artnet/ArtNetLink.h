@@ -14,8 +14,8 @@ class ArtNetLink {
 public:
     std::array<std::uint8_t, kTxBufferSize> ArtNetTxBuffer{};
     std::array<std::uint8_t, kRxBufferSize> ArtNetRxBuffer{};
-    std::size_t rxLength = 0;          // length of the datagram now in ArtNetRxBuffer
-    std::uint8_t ArtDmxSequence = 0;   // shared by ArtDmx, OpIapStart and OpIapData
+    std::size_t rxLength = 0;        // length of the datagram now in ArtNetRxBuffer
+    std::uint8_t ArtDmxSequence = 0; // shared by ArtDmx, OpIapStart and OpIapData
     bool bannerWritten = false;
 
     struct Received {

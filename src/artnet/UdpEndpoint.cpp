@@ -24,18 +24,22 @@ bool UdpEndpoint::Bind(std::uint16_t localPort, QString* error) {
     return true;
 }
 
-bool UdpEndpoint::IsBound() const { return socket_->state() == QAbstractSocket::BoundState; }
+bool UdpEndpoint::IsBound() const {
+    return socket_->state() == QAbstractSocket::BoundState;
+}
 
-std::uint16_t UdpEndpoint::LocalPort() const { return socket_->localPort(); }
+std::uint16_t UdpEndpoint::LocalPort() const {
+    return socket_->localPort();
+}
 
 QString UdpEndpoint::Send(const QString& host, std::span<const std::uint8_t> bytes) {
     QHostAddress address;
     if (host.isEmpty() || !address.setAddress(host) ||
         address.protocol() != QAbstractSocket::IPv4Protocol)
         return QStringLiteral("Invalid host address: \"%1\"").arg(host);
-    const qint64 sent = socket_->writeDatagram(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<qint64>(bytes.size()), address,
-                                               remotePort_);
+    const qint64 sent =
+        socket_->writeDatagram(reinterpret_cast<const char*>(bytes.data()),
+                               static_cast<qint64>(bytes.size()), address, remotePort_);
     if (sent != static_cast<qint64>(bytes.size()))
         return socket_->errorString();
     return {};

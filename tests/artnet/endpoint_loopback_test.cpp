@@ -1,0 +1,72 @@
+// The real endpoint on loopback: datagrams from a plain socket reach the dispatch, and what
+// the window sends arrives byte-exact.
+
+#include "artnet/UdpEndpoint.h"
+#include "common/TestWindow.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ArtNet(std::uint16_t opcode, int length) {
+    QByteArray bytes(length, '\0');
+    bytes.replace(0, 8, QByteArray("Art-Net\0", 8));
+    bytes[8] = static_cast<char>(opcode & 0xFF);
+    bytes[9] = static_cast<char>(opcode >> 8);
+    return bytes;
+}
+
+} // namespace
+
+TEST(EndpointLoopback, ReceivesEveryPendingDatagramWithItsSender) {
+    UdpEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Bind(0));
+    std::vector<QByteArray> received;
+    QString from;
+    endpoint.SetReceiver([&](std::span<const std::uint8_t> d, const QString& ip) {
+        received.emplace_back(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
+        from = ip;
+    });
+    QUdpSocket sender;
+    for (int i = 0; i < 50; ++i)
+        sender.writeDatagram(ArtNet(0x5000, 18 + i), QHostAddress(QStringLiteral("127.0.0.1")),
+                             endpoint.LocalPort());
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), std::size_t{50}, 5000);
+    EXPECT_EQ(received[7].size(), 25);
+    EXPECT_EQ(from, QStringLiteral("127.0.0.1"));
+}
+
+TEST(EndpointLoopback, TheWindowDispatchesAReceivedDatagramAndWritesTheBannerOnce) {
+    TestWindow w;
+    QUdpSocket sender;
+    const quint16 port = w->endpoint()->LocalPort();
+    sender.writeDatagram(QByteArray("not art-net"), QHostAddress::LocalHost, port);
+    sender.writeDatagram(ArtNet(0x2000, 18), QHostAddress::LocalHost, port);
+    QTRY_VERIFY_WITH_TIMEOUT(w->link().rxLength == 18, 5000);
+    const QStringList lines = w.LogLines();
+    EXPECT_EQ(lines.count(QStringLiteral("System Initialized Successfully!")), 1);
+    EXPECT_EQ(lines.count(QString(64, QLatin1Char('-'))), 2);
+}
+
+TEST(EndpointLoopback, APacketSentArrivesByteExact) {
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::LocalHost, 0));
+    TForm1::Options o;
+    o.remotePort = peer.localPort();
+    TestWindow w(o);
+    std::array<std::uint8_t, 512> levels{};
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        levels[i] = static_cast<std::uint8_t>(255 - i % 256);
+    const std::size_t n = artnet::BuildArtDmxLayout(w->link().Tx(), artnet::OpDmx,
+                                                    w->link().TakeSequence(), 300, levels);
+    ASSERT_TRUE(w->SendArtNetPacket(QStringLiteral("127.0.0.1"), n));
+    QTRY_VERIFY_WITH_TIMEOUT(peer.hasPendingDatagrams(), 5000);
+    QByteArray got(static_cast<int>(peer.pendingDatagramSize()), '\0');
+    peer.readDatagram(got.data(), got.size());
+    ASSERT_EQ(got.size(), 530);
+    EXPECT_EQ(std::memcmp(got.constData(), w->link().ArtNetTxBuffer.data(), 530), 0);
+}

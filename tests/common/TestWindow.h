@@ -1,0 +1,31 @@
+#pragma once
+// A main window on loopback-safe settings: any free UDP port, a temporary folder for settings
+// and data files, no running tick, and errors collected instead of shown in a message box.
+
+#include "app/TForm1.h"
+
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+struct TestWindow {
+    QTemporaryDir dir;
+    QStringList errors;
+    std::unique_ptr<TForm1> form;
+
+    explicit TestWindow(TForm1::Options options = {}) {
+        if (options.programDir.isEmpty())
+            options.programDir = dir.path();
+        if (options.dataDir.isEmpty())
+            options.dataDir = dir.path();
+        options.localPort = options.localPort == artnet::kPort ? 0 : options.localPort;
+        options.startTick = false;
+        form = std::make_unique<TForm1>(options);
+        form->errorDisplay = [this](const QString& m) { errors << m; };
+    }
+
+    TForm1* operator->() const { return form.get(); }
+    QStringList LogLines() const { return form->Message->toPlainText().split(QLatin1Char('\n')); }
+};

@@ -1,0 +1,143 @@
+// novagate-sim: plays NOVAGATE nodes on loopback so the tool can be tried without hardware.
+// Reads "status", "status N" and "quit" on standard input; prints what the nodes receive.
+
+#include "sim/NodeSimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void Print(const QString& line) {
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+bool ParseInt(const QCommandLineParser& parser, const QString& name, int low, int high, int* out) {
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < low || value > high) {
+        std::fprintf(stderr, "novagate-sim: --%s must be a whole number from %d to %d\n",
+                     name.toLocal8Bit().constData(), low, high);
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("novagate-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulates Art-Net nodes on loopback addresses 127.0.0.2 and up.\n"
+                       "Commands on standard input: status, status N, quit."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("nodes"), QStringLiteral("Number of nodes (default 3)."),
+         QStringLiteral("N")},
+        {QStringLiteral("port"), QStringLiteral("UDP port (default 6454)."), QStringLiteral("P")},
+        {QStringLiteral("first-address"),
+         QStringLiteral("Address of the first node (default 127.0.0.2)."), QStringLiteral("A")},
+        {QStringLiteral("per-port"),
+         QStringLiteral("Answer ArtPoll with one reply per port (BindIndex 1 to 4).")},
+        {QStringLiteral("delay-ms"), QStringLiteral("Delay of every reply."), QStringLiteral("MS")},
+        {QStringLiteral("jitter-ms"), QStringLiteral("Random extra delay, plus or minus."),
+         QStringLiteral("MS")},
+        {QStringLiteral("drop"), QStringLiteral("Share of replies lost, 0 to 1."),
+         QStringLiteral("RATE")},
+        {QStringLiteral("seed"), QStringLiteral("Seed of the delay and drop draws."),
+         QStringLiteral("S")},
+        {QStringLiteral("quiet"), QStringLiteral("Print only status output, not each request.")},
+    });
+    parser.process(app);
+
+    sim::NodeSimulator::Options options;
+    int port = options.port;
+    int seed = static_cast<int>(options.seed);
+    if (!ParseInt(parser, QStringLiteral("nodes"), 1, sim::NodeSimulator::kMaxNodes,
+                  &options.nodes) ||
+        !ParseInt(parser, QStringLiteral("port"), 1, 65535, &port) ||
+        !ParseInt(parser, QStringLiteral("delay-ms"), 0, 60000, &options.delayMs) ||
+        !ParseInt(parser, QStringLiteral("jitter-ms"), 0, 60000, &options.jitterMs) ||
+        !ParseInt(parser, QStringLiteral("seed"), 0, 0x7FFFFFFF, &seed))
+        return 2;
+    options.port = static_cast<std::uint16_t>(port);
+    options.seed = static_cast<std::uint32_t>(seed);
+    options.perPortReplies = parser.isSet(QStringLiteral("per-port"));
+    if (parser.isSet(QStringLiteral("drop"))) {
+        bool ok = false;
+        options.dropRate = parser.value(QStringLiteral("drop")).toDouble(&ok);
+        if (!ok || options.dropRate < 0.0 || options.dropRate > 1.0) {
+            std::fprintf(stderr, "novagate-sim: --drop must be a number from 0 to 1\n");
+            return 2;
+        }
+    }
+    if (parser.isSet(QStringLiteral("first-address"))) {
+        bool ok = false;
+        const QHostAddress first(parser.value(QStringLiteral("first-address")));
+        options.firstAddress = first.toIPv4Address(&ok);
+        if (!ok) {
+            std::fprintf(stderr, "novagate-sim: --first-address must be a dotted IPv4 address\n");
+            return 2;
+        }
+    }
+
+    sim::NodeSimulator simulator(options);
+    if (!parser.isSet(QStringLiteral("quiet")))
+        simulator.log = Print;
+    QString error;
+    if (!simulator.Start(&error)) {
+        std::fprintf(stderr, "novagate-sim: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    Print(QStringLiteral("novagate-sim: %1 node(s) on UDP port %2; the tool reaches them through "
+                         "the loopback entry (127.0.0.1, broadcast 127.255.255.255)")
+              .arg(simulator.NodeCount())
+              .arg(simulator.port()));
+    Print(simulator.StatusText());
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+        if (n <= 0) {
+            input.setEnabled(false); // no terminal (run in the background): keep running
+            return;
+        }
+        const QStringList lines =
+            QString::fromLocal8Bit(buffer, static_cast<int>(n)).split(QLatin1Char('\n'));
+        for (const QString& raw : lines) {
+            const QStringList words = raw.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.isEmpty())
+                continue;
+            if (words[0] == QLatin1String("quit")) {
+                QCoreApplication::quit();
+            } else if (words[0] == QLatin1String("status") && words.size() == 1) {
+                Print(simulator.StatusText());
+            } else if (words[0] == QLatin1String("status")) {
+                bool ok = false;
+                const int number = words[1].toInt(&ok);
+                if (ok && number >= 1 && number <= simulator.NodeCount())
+                    Print(simulator.StatusLine(number - 1));
+                else
+                    Print(QStringLiteral("no node %1 (1 to %2)")
+                              .arg(words[1])
+                              .arg(simulator.NodeCount()));
+            } else {
+                Print(QStringLiteral("commands: status, status N, quit"));
+            }
+        }
+    });
+    return QCoreApplication::exec();
+}
