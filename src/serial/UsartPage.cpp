@@ -2,6 +2,8 @@
 
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
+#include "firmware/FirmwareImage.h"
+#include "firmware/IapPage.h"
 #include "serial/QtSerialLine.h"
 
 #include <QComboBox>
@@ -37,6 +39,10 @@ UsartPage::UsartPage(TForm1& form)
                      [this] { SpeedButton14Click(); });
     QObject::connect(form_.SpeedButton10, &QPushButton::clicked, form_.SpeedButton10,
                      [this] { SpeedButton10Click(); });
+    QObject::connect(form_.SpeedButton12, &QPushButton::clicked, form_.SpeedButton12,
+                     [this] { SpeedButton12Click(); });
+    QObject::connect(form_.SpeedButton13, &QPushButton::clicked, form_.SpeedButton13,
+                     [this] { SpeedButton13Click(); });
     QObject::connect(form_.Edit_Myuniverse, &QLineEdit::textChanged, form_.Edit_Myuniverse,
                      [this] { Edit_MyuniverseChange(); });
     QObject::connect(form_.UpDownMyuniverse, &UpDown::clicked, form_.UpDownMyuniverse,
@@ -116,6 +122,30 @@ void UsartPage::SpeedButton10Click() {
     form_.Message->clear();
 }
 
+// --- serial firmware update -----------------------------------------------------------------
+
+void UsartPage::SpeedButton12Click() {
+    // Once the header is out the node expects exactly that image: a reload now would send
+    // the rest of another one.
+    const std::uint8_t state = session_.state();
+    if (state == serial::kSendHeader || state == serial::kSendBlocks || state == serial::kFinish) {
+        form_.Log(QStringLiteral("Serial update in progress: the image cannot be changed until "
+                                 "it ends"));
+        return;
+    }
+    form_.iap().LoadSerialImage();
+    if (ImageLength() == 0) {
+        form_.Log(QStringLiteral("未打开下载文件"));
+        return;
+    }
+    session_.StartUpdate();
+}
+
+void UsartPage::SpeedButton13Click() {
+    if (!session_.StartTransfer())
+        form_.Log(QStringLiteral("未发送程序更新命令"));
+}
+
 // --- what the session reads and writes ------------------------------------------------------
 
 std::string UsartPage::PortText() const {
@@ -158,8 +188,10 @@ void UsartPage::SetProgress(int percent) {
 }
 
 std::span<const std::uint8_t> UsartPage::ImageSlot() const {
-    return {};
+    return form_.iap().image()[firmware::kSerialSlot].data;
 }
+
 std::uint32_t UsartPage::ImageLength() const {
-    return 0;
+    const std::int32_t length = form_.iap().image()[firmware::kSerialSlot].length;
+    return static_cast<std::uint32_t>(std::clamp(length, 0, firmware::kMaxImageLength));
 }

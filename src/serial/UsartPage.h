@@ -35,6 +35,8 @@ public:
     void Edit_MyuniverseChange();
     void UpDownMyuniverseClick(UpDown::Button button);
     void SpeedButton10Click();
+    void SpeedButton12Click(); // load the serial image into slot 0, then start the update
+    void SpeedButton13Click(); // start the transfer once the loader marker is going out
 
 private:
     void RequestConfig(serial::SerialRequestKind kind);

@@ -5,36 +5,37 @@
 #include "serial/UsartPage.h"
 
 #include "app/TForm1.h"
+#include "common/TestWindow.h"
+#include "firmware/FileDialogs.h"
+#include "firmware/FirmwareImage.h"
+#include "firmware/IapPage.h"
 #include "sim/SerialNode.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <numeric>
+#include <thread>
+
 namespace {
 
 struct SerialEndToEnd : ::testing::Test {
-    QTemporaryDir dir;
     sim::SerialNodeSim node;
-    std::unique_ptr<TForm1> form;
-    QStringList errors;
+    TestWindow w;
+    TForm1* form = w.form.get();
 
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(node.Start(&error)) << error;
-        TForm1::Options o;
-        o.localPort = 0;
-        o.programDir = dir.path();
-        o.dataDir = dir.path();
-        o.startTick = false;
-        form = std::make_unique<TForm1>(o);
-        form->errorDisplay = [this](const QString& m) { errors << m; };
         form->ComboBoxPort->setEditText(QString::fromStdString(node.PortPath()));
         form->PageControl1->setCurrentWidget(form->TabSheet5);
     }
@@ -52,10 +53,10 @@ struct SerialEndToEnd : ::testing::Test {
             if (node.FramesAnswered() > before && LogLines().size() > logBefore + 4)
                 return;
         }
-        FAIL() << "no answer from the node\n" << form->Message->toPlainText().toStdString();
+        FAIL() << "no answer from the node";
     }
 
-    QStringList LogLines() const { return form->Message->toPlainText().split(QLatin1Char('\n')); }
+    QStringList LogLines() const { return w.LogLines(); }
 };
 
 } // namespace
@@ -96,7 +97,7 @@ TEST_F(SerialEndToEnd, ReadWriteAndFactoryReset) {
     EXPECT_EQ(node.Settings().ip, factory.ip);
     EXPECT_EQ(form->Edit_MYIP->text(), QStringLiteral("2.0.0.10")); // the answer shows it
     EXPECT_EQ(form->Edit_Myuniverse->text(), QStringLiteral("0"));
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(w.errors.isEmpty());
 }
 
 TEST_F(SerialEndToEnd, MissingPortIsReportedAndLeavesTheSessionIdle) {
@@ -109,4 +110,48 @@ TEST_F(SerialEndToEnd, MissingPortIsReportedAndLeavesTheSessionIdle) {
     ASSERT_GT(lines.size(), at + 1);
     EXPECT_EQ(lines[at + 1], QStringLiteral("打开失败"));
     EXPECT_EQ(form->usart().SessionState(), 0);
+}
+
+TEST_F(SerialEndToEnd, UpdateWithAScrambledImage) {
+    // A ".wd" file holds the scrambled image; the node must end up with the plain one.
+    std::vector<std::uint8_t> plain(5000);
+    std::iota(plain.begin(), plain.end(), std::uint8_t{1});
+    std::vector<std::uint8_t> scrambled = plain;
+    firmware::ImageScramble(scrambled);
+    const QString path = w.dir.filePath(QStringLiteral("fernwave.wd"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(scrambled.data()),
+               static_cast<qint64>(scrambled.size()));
+    file.close();
+    auto dialogs = std::make_unique<ScriptedFileDialogs>();
+    dialogs->openAnswers.push_back({path});
+    form->iap().SetFileDialogs(std::move(dialogs));
+
+    form->SpeedButton15->click();
+    form->SpeedButton12->click();
+    for (int tick = 0; tick < 3; ++tick) // open, then the marker twice
+        form->OnTick();
+    ASSERT_EQ(form->usart().SessionState(), 3);
+    form->SpeedButton13->click();
+    int ticks = 0;
+    while (form->usart().SessionState() != 0 && ticks < 1000) {
+        form->OnTick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 1 + 20 + 2); // header, ceil(5004 / 256) blocks, finish
+    EXPECT_EQ(LogLines().last(), QStringLiteral("IAP在线升级下载完成"));
+    EXPECT_EQ(form->ProgressBarIAP->value(), 100);
+
+    // The node reads on its own thread: give it time to take the last block.
+    sim::SerialLoaderReport loader = node.Loader();
+    for (int i = 0; i < 500 && !loader.complete; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        loader = node.Loader();
+    }
+    ASSERT_TRUE(loader.complete);
+    EXPECT_GE(loader.markersSeen, 2);
+    EXPECT_EQ(loader.length, 5000u);
+    EXPECT_TRUE(loader.crcMatches);
+    EXPECT_EQ(loader.image, plain);
 }

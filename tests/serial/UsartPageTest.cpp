@@ -2,13 +2,17 @@
 
 #include "ScriptedSerialLine.h"
 #include "app/TForm1.h"
+#include "common/TestWindow.h"
+#include "firmware/FileDialogs.h"
+#include "firmware/IapPage.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -18,26 +22,34 @@ using namespace serial;
 namespace {
 
 struct UsartPageFixture : ::testing::Test {
-    QTemporaryDir dir;
     serialtest::ScriptedSerialLine line; // outlives the window that uses it
-    std::unique_ptr<TForm1> form;
-    QStringList errors;
+    TestWindow w;
+    TForm1* form = w.form.get();
+    QStringList& errors = w.errors;
+    ScriptedFileDialogs* dialogs = nullptr;
 
     void SetUp() override {
-        TForm1::Options o;
-        o.localPort = 0;
-        o.programDir = dir.path();
-        o.dataDir = dir.path();
-        o.startTick = false;
-        form = std::make_unique<TForm1>(o);
-        form->errorDisplay = [this](const QString& m) { errors << m; };
         ASSERT_TRUE(form->usart().UseSerialLine(line));
         form->ComboBoxPort->setEditText(QStringLiteral("/dev/ttyFAKE0"));
         form->PageControl1->setCurrentWidget(form->TabSheet5);
+        auto scripted = std::make_unique<ScriptedFileDialogs>();
+        dialogs = scripted.get();
+        form->iap().SetFileDialogs(std::move(scripted));
     }
 
-    QStringList LogLines() const { return form->Message->toPlainText().split(QLatin1Char('\n')); }
+    QStringList LogLines() const { return w.LogLines(); }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // Chooses a serial image file of `size` bytes through the first button.
+    void ChooseImage(const QString& name, std::size_t size) {
+        const QString path = w.dir.filePath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(static_cast<qsizetype>(size), '\x5A'));
+        file.close();
+        dialogs->openAnswers.push_back({path});
+        Click(form->SpeedButton15);
+    }
 };
 
 std::vector<std::uint8_t> Answer(std::uint16_t universe, std::uint8_t ipMode) {
@@ -173,4 +185,55 @@ TEST_F(UsartPageFixture, PortBoxTakesATypedPathAndTheLogCanBeCleared) {
     ASSERT_FALSE(form->Message->toPlainText().isEmpty());
     Click(form->SpeedButton10);
     EXPECT_TRUE(form->Message->toPlainText().isEmpty());
+}
+
+TEST_F(UsartPageFixture, UpdateNeedsAnImageAndTheLoaderWait) {
+    Click(form->SpeedButton12); // no file chosen
+    EXPECT_EQ(LogLines().last(), QStringLiteral("未打开下载文件"));
+    Click(form->SpeedButton13);
+    EXPECT_EQ(LogLines().last(), QStringLiteral("未发送程序更新命令"));
+    EXPECT_EQ(form->usart().SessionState(), kIdle);
+    EXPECT_TRUE(line.trace.empty());
+
+    ChooseImage(QStringLiteral("fernwave.bin"), 3); // rounds down to nothing
+    Click(form->SpeedButton12);
+    EXPECT_EQ(LogLines().last(), QStringLiteral("未打开下载文件"));
+    EXPECT_EQ(form->usart().SessionState(), kIdle);
+}
+
+TEST_F(UsartPageFixture, SerialUpdateRunsOnTheTick) {
+    ChooseImage(QStringLiteral("fernwave.bin"), 1001); // 1000 bytes are sent
+    Click(form->SpeedButton12);
+    ASSERT_EQ(form->usart().SessionState(), kOpenForUpdate);
+    form->OnTick();
+    ASSERT_EQ(form->usart().SessionState(), kLoaderWait);
+    Click(form->SpeedButton12); // busy: reloads, does not restart
+    EXPECT_EQ(form->usart().SessionState(), kLoaderWait);
+    form->OnTick();
+    Click(form->SpeedButton13);
+    EXPECT_EQ(form->usart().SessionState(), kSendHeader);
+
+    form->OnTick(); // header
+    EXPECT_EQ(LogLines().last(), QStringLiteral("开始下载程序 长度:1000"));
+    Click(form->SpeedButton13);
+    EXPECT_EQ(LogLines().last(), QStringLiteral("未发送程序更新命令"));
+    // Another image now would send the rest of a different one.
+    const auto& slot = form->iap().image()[firmware::kSerialSlot];
+    ChooseImage(QStringLiteral("other.bin"), 64);
+    Click(form->SpeedButton12);
+    EXPECT_EQ(slot.length, 1000);
+
+    int ticks = 0;
+    while (form->usart().SessionState() != kIdle && ticks < 100) {
+        form->OnTick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 4 + 2);
+    EXPECT_EQ(form->ProgressBarIAP->value(), 100);
+    EXPECT_EQ(LogLines().last(), QStringLiteral("IAP在线升级下载完成"));
+    ASSERT_EQ(line.blocks.size(), 1u + 1u + 4u); // marker, header, four blocks
+    EXPECT_EQ(line.blocks[1], (std::vector<std::uint8_t>{0x3A, 0x00, 0x00, 0x03, 0xE8, 0x25}));
+    EXPECT_EQ(line.blocks[2],
+              std::vector<std::uint8_t>(slot.data.begin(), slot.data.begin() + 256));
+    EXPECT_EQ(line.trace.back(), "close");
 }

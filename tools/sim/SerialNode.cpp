@@ -357,6 +357,24 @@ int SerialNodeSim::FramesAnswered() const {
     return protocol_.framesAnswered;
 }
 
+std::string SerialNodeSim::StatusLine() const {
+    std::lock_guard lock(mutex_);
+    const SerialNodeSettings& s = protocol_.settings;
+    const SerialLoaderReport& l = protocol_.loader;
+    std::string line = "serial node " + path_ + ": " + Dotted(s.ip) + " mask " + Dotted(s.mask) +
+                       " gateway " + Dotted(s.gateway) + " universe " + std::to_string(s.universe) +
+                       (s.ipMode ? " DHCP" : " static") + ", frames answered " +
+                       std::to_string(protocol_.framesAnswered) + " rejected " +
+                       std::to_string(protocol_.framesRejected);
+    if (l.complete)
+        line += ", last image " + std::to_string(l.length) + " bytes, CRC " +
+                (l.crcMatches ? "OK" : "MISMATCH");
+    else if (l.headerSeen)
+        line += ", image " + std::to_string(l.received) + " of " + std::to_string(l.length + 4) +
+                " bytes";
+    return line;
+}
+
 void SerialNodeSim::SetEventHandler(std::function<void(const std::string&)> handler) {
     std::lock_guard lock(mutex_);
     protocol_.onEvent = std::move(handler);

@@ -97,6 +97,8 @@ public:
     void SetSettings(const SerialNodeSettings& settings);
     SerialLoaderReport Loader() const;
     int FramesAnswered() const;
+    // Settings, frame counters and the last image, in one line.
+    std::string StatusLine() const;
     // Called on the node's thread.
     void SetEventHandler(std::function<void(const std::string&)> handler);
 
