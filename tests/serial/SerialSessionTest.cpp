@@ -157,10 +157,6 @@ TEST_F(SessionFixture, AnswersThatShowNothing) {
 
 TEST_F(SessionFixture, PortThatDoesNotOpen) {
     line.openWorks = false;
-    struct Case {
-        const char* what;
-        bool (SerialSession::*start)();
-    };
     ASSERT_TRUE(session.RequestConfig(SerialRequestKind::ReadConfig));
     session.Step();
     EXPECT_EQ(host.log, (Trace{"串口3", "打开失败", "No such file or directory"}));
