@@ -78,7 +78,6 @@ public:
     std::uint32_t loaderTicks() const { return loaderTicks_; }
     std::int32_t loaderMessages() const { return loaderMessages_; }
     std::uint32_t blockOffset() const { return blockOffset_; }
-    void ClearBlockOffset() { blockOffset_ = 0; }
 
     // Transitions the buttons may make; each is refused (false) from any other state.
     bool RequestConfig(SerialRequestKind kind); // 0 -> 2
