@@ -62,6 +62,20 @@ IapPage::IapPage(TForm1& form)
 
 IapPage::~IapPage() = default;
 
+void IapPage::LogBatch(std::string_view lines) {
+    // A HEX file logs a line per data byte. A text block per line costs the log some
+    // microseconds each (a 256 KiB image took a second); sixteen lines to a block, joined by
+    // line separators, cost a fifteenth of that and still show, copy and read back
+    // (toPlainText) as separate lines.
+    constexpr int kLinesPerBlock = 16;
+    QString text = Utf8(lines);
+    int n = 0;
+    for (QChar& c : text)
+        if (c == QLatin1Char('\n') && ++n % kLinesPerBlock != 0)
+            c = QChar(QChar::LineSeparator);
+    form_.Log(text);
+}
+
 void IapPage::Memo(std::string_view lines) {
     form_.Memo1->appendPlainText(Utf8(lines));
 }
@@ -111,8 +125,7 @@ void IapPage::SpeedButton16Click() {
     form_.Memo1->appendPlainText(QStringLiteral("您选择了文件"));
     form_.Memo1->appendPlainText(files.first());
     firmware::LoadNetworkImage(
-        LocalPath(files.first()), image_,
-        [this](std::string_view lines) { form_.Log(Utf8(lines)); },
+        LocalPath(files.first()), image_, [this](std::string_view lines) { LogBatch(lines); },
         [this](std::string_view lines) { Memo(lines); });
 }
 

@@ -52,6 +52,7 @@ private:
     class SessionIo;
     void SaveSlot(int slot, const FileDialogs::Request& request, const QStringList& accepted);
     void Memo(std::string_view lines);
+    void LogBatch(std::string_view lines);
 
     TForm1& form_;
     firmware::FirmwareImage image_;

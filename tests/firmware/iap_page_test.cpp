@@ -272,3 +272,29 @@ TEST(IapButtons, NetworkFileLinesAndSaveAsIap) {
     EXPECT_EQ(r.fileName, QStringLiteral("D-EDI V1.00"));
     EXPECT_EQ(ReadFile(t.Dir() + QStringLiteral("/D-EDI V1.00.IAP")), (Bytes{1, 2, 3, 4}));
 }
+
+TEST(IapButtons, HexLinesReadBackOneByOneFromTheLog) {
+    IapWindow t;
+    std::string text;
+    for (unsigned record = 0; record < 40; ++record) {
+        char line[64];
+        const unsigned address = record * 16;
+        const unsigned sum = 0x10 + (address >> 8) + (address & 0xFF) + 0xAA * 16;
+        std::snprintf(line, sizeof line, ":10%04X00%s%02X\n", address,
+                      "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", (0x100 - (sum & 0xFF)) & 0xFF);
+        text += line;
+    }
+    text += ":00000001FF\n";
+    const QString file = t.WriteFile(QStringLiteral("many.hex"), Bytes(text.begin(), text.end()));
+    QStringList expected{QStringLiteral("hex格式文件.hex")};
+    Bytes slot(4096);
+    HexFileCheck(file.toStdString(), slot, [&](std::string_view s) {
+        expected << QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).split('\n');
+    });
+    ASSERT_EQ(expected.size(), 1 + 40 * 17);
+
+    t.LoadNetworkFile(file);
+    const QStringList log = t.w->LogLines();
+    EXPECT_EQ(log.mid(log.indexOf(expected.first())), expected);
+    EXPECT_EQ(t.iap().image()[kNetworkSlot].length, 640);
+}
