@@ -3,6 +3,7 @@
 
 #include "sim/NetFirmwareLoader.h"
 #include "sim/NodeSimulator.h"
+#include "sim/SerialNode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("seed"), QStringLiteral("Seed of the delay and drop draws."),
          QStringLiteral("S")},
         {QStringLiteral("quiet"), QStringLiteral("Print only status output, not each request.")},
+        {QStringLiteral("serial"),
+         QStringLiteral("Also a serial node on a pseudo-terminal; its path is printed.")},
     });
     parser.process(app);
 
@@ -109,6 +112,24 @@ int main(int argc, char** argv) {
               .arg(simulator.port()));
     Print(simulator.StatusText());
 
+    sim::SerialNodeSim serialNode;
+    const bool serial = parser.isSet(QStringLiteral("serial"));
+    if (serial) {
+        if (!parser.isSet(QStringLiteral("quiet")))
+            serialNode.SetEventHandler([](const std::string& event) { // on the node's thread
+                std::fprintf(stdout, "serial node: %s\n", event.c_str());
+                std::fflush(stdout);
+            });
+        std::string serialError;
+        if (!serialNode.Start(&serialError)) {
+            std::fprintf(stderr, "novagate-sim: serial node: %s\n", serialError.c_str());
+            return 1;
+        }
+        Print(QStringLiteral("novagate-sim: serial node on %1; type that path into the tool's "
+                             "serial port box")
+                  .arg(QString::fromStdString(serialNode.PortPath())));
+    }
+
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[256];
@@ -127,6 +148,8 @@ int main(int argc, char** argv) {
                 QCoreApplication::quit();
             } else if (words[0] == QLatin1String("status") && words.size() == 1) {
                 Print(simulator.StatusText());
+                if (serial)
+                    Print(QString::fromStdString(serialNode.StatusLine()));
             } else if (words[0] == QLatin1String("status")) {
                 bool ok = false;
                 const int number = words[1].toInt(&ok);
