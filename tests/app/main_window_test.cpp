@@ -250,7 +250,7 @@ TEST(MainWindow, LimitsPagesAndStartUpSelections) {
     EXPECT_EQ(w->ComboBox_Fade->currentText(), QStringLiteral("1000"));
     EXPECT_EQ(w->ComboBox_Hold->currentText(), QStringLiteral("1000"));
     EXPECT_EQ(w->ComboBoxSpeed->currentText(), QStringLiteral("速度 Speed3"));
-    EXPECT_EQ(w->Message->toPlainText(), QStringLiteral("Message"));
+    EXPECT_EQ(w.LogLines().first(), QStringLiteral("Message"));
 }
 
 TEST(MainWindow, GridAndSceneListArePreparedAtStartUp) {
