@@ -1,8 +1,10 @@
 // novagate-sim: plays NOVAGATE nodes on loopback so the tool can be tried without hardware.
 // Reads "status", "status N" and "quit" on standard input; prints what the nodes receive.
 
+#include "sim/NetFirmwareLoader.h"
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
+#include "sim/SerialNode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
          QStringLiteral("Ports, from A, that have RDM responders (default 1)."),
          QStringLiteral("K")},
         {QStringLiteral("quiet"), QStringLiteral("Print only status output, not each request.")},
+        {QStringLiteral("serial"),
+         QStringLiteral("Also a serial node on a pseudo-terminal; its path is printed.")},
     });
     parser.process(app);
 
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
 
     sim::NodeSimulator simulator(options);
     sim::InstallRdmResponders(simulator, rdm);
+    sim::InstallNetFirmwareLoader(simulator);
     if (!parser.isSet(QStringLiteral("quiet")))
         simulator.log = Print;
     QString error;
@@ -120,6 +125,24 @@ int main(int argc, char** argv) {
     Print(simulator.StatusText());
     if (const QString rdmStatus = sim::RdmStatusText(simulator); !rdmStatus.isEmpty())
         Print(rdmStatus);
+
+    sim::SerialNodeSim serialNode;
+    const bool serial = parser.isSet(QStringLiteral("serial"));
+    if (serial) {
+        if (!parser.isSet(QStringLiteral("quiet")))
+            serialNode.SetEventHandler([](const std::string& event) { // on the node's thread
+                std::fprintf(stdout, "serial node: %s\n", event.c_str());
+                std::fflush(stdout);
+            });
+        std::string serialError;
+        if (!serialNode.Start(&serialError)) {
+            std::fprintf(stderr, "novagate-sim: serial node: %s\n", serialError.c_str());
+            return 1;
+        }
+        Print(QStringLiteral("novagate-sim: serial node on %1; type that path into the tool's "
+                             "serial port box")
+                  .arg(QString::fromStdString(serialNode.PortPath())));
+    }
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -141,6 +164,8 @@ int main(int argc, char** argv) {
                 Print(simulator.StatusText());
                 if (const QString rdmStatus = sim::RdmStatusText(simulator); !rdmStatus.isEmpty())
                     Print(rdmStatus);
+                if (serial)
+                    Print(QString::fromStdString(serialNode.StatusLine()));
             } else if (words[0] == QLatin1String("status")) {
                 bool ok = false;
                 const int number = words[1].toInt(&ok);

@@ -3,6 +3,7 @@
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
 #include "app/WaitMs.h"
+#include "artnet/NodePage.h"
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/TForm2.h"
@@ -52,6 +53,7 @@ QString Hex4(std::uint16_t value) {
 
 RdmPage::RdmPage(TForm1& form) : form_(form) {
     wait = [](double ms) { WaitMs(ms); };
+    form_.nodes().forgetResponders = [this] { ClearUidList(); };
 
     QObject::connect(form_.SpeedButton2, &QPushButton::clicked, [this] { SpeedButton2Click(); });
     QObject::connect(form_.ComboBox_UID, &QComboBox::activated, [this] { ComboBox_UIDChange(); });
@@ -96,6 +98,8 @@ void RdmPage::HandleTodData(const QString& fromIp) {
     form_.sweeps.DeviceInfoSweep.rounds = tod.commandResponse == 0 ? 2 : 0;
     if (form_.ComboBox_Port->currentIndex() + 1 != tod.port)
         return;
+    if (!RdmUidList.Full()) // emptied or reloaded since the last report
+        fullReported_ = false;
 
     for (std::size_t i = 0; i < tod.uidsPresent; ++i) {
         const std::uint64_t uid = tod.uids[i];
@@ -141,7 +145,6 @@ void RdmPage::SortUidListByAddress() {
 void RdmPage::ClearUidList() {
     form_.ComboBox_UID->clear();
     RdmUidList.Clear();
-    fullReported_ = false;
 }
 
 // --- commands -----------------------------------------------------------------------------

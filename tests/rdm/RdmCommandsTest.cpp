@@ -216,7 +216,7 @@ TEST_F(Commands, LabelsPersonalitiesAndOtherClasses) {
 
     // A label whose PDL reaches past the datagram: the bytes that came.
     Bytes cut = Response(0xA1, 0x21, 0x0081, {'L', 'o', 'n', 'g', 'e', 'r'});
-    cut.resize(cut.size() - 2 - 3); // no checksum, three data bytes lost
+    cut.erase(cut.end() - 5, cut.end()); // no checksum, three data bytes lost
     Receive(cut);
     EXPECT_EQ(form->Edit_Manu->text(), QStringLiteral("Lon"));
 

@@ -108,7 +108,7 @@ TEST_F(Discovery, FullListTakesNoMoreAndSaysSoOnce) {
     EXPECT_EQ(Log().filter(QStringLiteral("list full")).size(), 1);
     EXPECT_EQ(Log().filter(QStringLiteral("OpTodData:200")).size(), 3);
 
-    rdm().ClearUidList();
+    QTest::mouseClick(form->SpeedButton3, Qt::LeftButton); // "清除" of the node list
     EXPECT_EQ(form->ComboBox_UID->count(), 0);
     EXPECT_EQ(rdm().RdmUidList.count, 0u);
     EXPECT_EQ(rdm().RdmUidList.rows[511].Uid, 0u);
@@ -118,8 +118,8 @@ TEST_F(Discovery, FullListTakesNoMoreAndSaysSoOnce) {
 
 TEST_F(Discovery, TruncatedTodDataTakesOnlyCompleteUids) {
     Bytes d = TodData(1, 1, {0x111111111111, 0x222222222222});
-    d[27] = 9;              // claims nine
-    d.resize(d.size() - 1); // and the second one is cut
+    d[27] = 9;    // claims nine
+    d.pop_back(); // and the second one is cut
     Receive(d);
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("1 UID:0x111111111111 Addr:001 Ch:000 Uni:1")});
 }
