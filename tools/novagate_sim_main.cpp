@@ -1,6 +1,7 @@
 // novagate-sim: plays NOVAGATE nodes on loopback so the tool can be tried without hardware.
 // Reads "status", "status N" and "quit" on standard input; prints what the nodes receive.
 
+#include "sim/NetFirmwareLoader.h"
 #include "sim/NodeSimulator.h"
 
 #include <QCommandLineParser>
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     }
 
     sim::NodeSimulator simulator(options);
+    sim::InstallNetFirmwareLoader(simulator);
     if (!parser.isSet(QStringLiteral("quiet")))
         simulator.log = Print;
     QString error;

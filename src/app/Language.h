@@ -1,10 +1,16 @@
 #pragma once
 // "config.cfg", the language files and the run-time language switch of the main window.
 
+#include "app/SettingsFiles.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+class QObject;
+class QWidget;
 class TForm1;
 
 class Language {
@@ -17,9 +23,19 @@ public:
     void ReadAdapterIndex();
     void WriteAdapterIndex();
     void ApplyMainLanguage();
-    void GroupBox1Click();
-    void Label_fernwaveClick();
+    void GroupBox1Click();      // switches the main window
+    void Label_fernwaveClick(); // switches both windows
+    void ToggleLanguage();
+
+    // The patch window's application: its own files ("lang_en_2.ini", "lang_ch_2.ini"),
+    // section "Form2", default caption "RDM System", captioned components only. Reads the
+    // language from "config.cfg" itself; renewLabels runs after the guarded block.
+    void ApplyPatchLanguage(QWidget& window, const std::vector<QObject*>& components,
+                            const std::function<void()>& renewLabels);
+
+    SettingsFiles& settings() { return settings_; }
 
 private:
     TForm1& form_;
+    SettingsFiles settings_;
 };

@@ -91,4 +91,61 @@ void SelectAllOnClick(QLineEdit* box) {
     AttachClick(box, [box] { box->selectAll(); });
 }
 
+Arrow ArrowOf(UpDown::Button button) {
+    return button == UpDown::Button::Next ? Arrow::Up : Arrow::Down;
+}
+
+std::int32_t Step(std::int32_t v, Arrow arrow, std::int32_t low, std::int32_t high) {
+    const std::int64_t next = static_cast<std::int64_t>(v) + (arrow == Arrow::Up ? 1 : -1);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(next, low, high));
+}
+
+std::optional<std::int32_t> ReadBox(const QLineEdit* box, const ErrorDisplay& showError) {
+    const std::optional<std::int32_t> value = ReadNumber(box->text());
+    if (!value && showError)
+        showError(ConversionErrorText(box->text()));
+    return value;
+}
+
+void ShowInBox(QLineEdit* box, UpDown* spin, std::int32_t v) {
+    box->setText(QString::number(v));
+    if (spin)
+        spin->setPosition(v);
+}
+
+std::optional<std::int32_t> StepBox(QLineEdit* box, UpDown* spin, Arrow arrow, std::int32_t low,
+                                    std::int32_t high, const ErrorDisplay& showError) {
+    const std::optional<std::int32_t> v = ReadBox(box, showError);
+    if (!v)
+        return std::nullopt;
+    const std::int32_t next = Step(*v, arrow, low, high);
+    ShowInBox(box, spin, next);
+    return next;
+}
+
+std::optional<std::int32_t> ClampBoxText(QLineEdit* box, std::int32_t low, std::int32_t high,
+                                         const ErrorDisplay& showError) {
+    const std::optional<std::int32_t> v = ReadBox(box, showError);
+    if (!v)
+        return std::nullopt;
+    if (*v < low || *v > high) {
+        const std::int32_t bound = *v < low ? low : high;
+        box->setText(QString::number(bound));
+        return bound;
+    }
+    return v;
+}
+
+void WireNumericBox(QLineEdit* box, UpDown* spin, BoxEvents events) {
+    AttachKeyFilter(box);
+    if (events.selectAllOnClick)
+        SelectAllOnClick(box);
+    if (events.change)
+        QObject::connect(box, &QLineEdit::textChanged, box,
+                         [change = std::move(events.change)] { change(); });
+    if (spin && events.spin)
+        QObject::connect(spin, &UpDown::clicked, box,
+                         [step = std::move(events.spin)](UpDown::Button b) { step(ArrowOf(b)); });
+}
+
 } // namespace numericbox

@@ -2,14 +2,16 @@
 // Rules shared by the numeric boxes (universe boxes, start address, DMX, VIEW and USART
 // universes): the number a box holds, the key filter, and the spin and merge arithmetic.
 
+#include "app/UpDown.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QLineEdit;
 class QObject;
-#include <functional>
 
 namespace numericbox {
 
@@ -39,5 +41,45 @@ void AttachClick(QLineEdit* box, std::function<void()> onClick);
 
 // The usual click rule: select the whole text so typing replaces it.
 void SelectAllOnClick(QLineEdit* box);
+
+// --- the edit box + spin button pattern ------------------------------------------------------
+// Every numeric box (universes, start address, DMX, VIEW and USART universes) follows it:
+// key filter, optional select-all on click, a change rule on each text change and a spin rule
+// on each arrow. A handler reads the box with ReadBox, which shows a conversion error (a pasted
+// non-number) on the standard error display and leaves the box's text alone.
+
+using ErrorDisplay = std::function<void(const QString&)>;
+
+Arrow ArrowOf(UpDown::Button button);
+
+// v ± 1, clamped to low..high.
+std::int32_t Step(std::int32_t v, Arrow arrow, std::int32_t low, std::int32_t high);
+
+// The box's number, or nullopt after showing the conversion error.
+std::optional<std::int32_t> ReadBox(const QLineEdit* box, const ErrorDisplay& showError);
+
+// Text = v in decimal (the box's change rule runs if the text differs), then position = v.
+void ShowInBox(QLineEdit* box, UpDown* spin, std::int32_t v);
+
+// Spin rule of a plain range: v = Step(number in box), then ShowInBox. nullopt on a conversion
+// error (nothing changes).
+std::optional<std::int32_t> StepBox(QLineEdit* box, UpDown* spin, Arrow arrow, std::int32_t low,
+                                    std::int32_t high, const ErrorDisplay& showError);
+
+// Change rule of a plain range (Edit_address: 1..512): below low the text becomes low, above
+// high it becomes high, otherwise the text stays; the spin position is not touched. Returns the
+// number the box now holds, or nullopt on a conversion error.
+std::optional<std::int32_t> ClampBoxText(QLineEdit* box, std::int32_t low, std::int32_t high,
+                                         const ErrorDisplay& showError);
+
+struct BoxEvents {
+    std::function<void()> change;    // Edit_xxxChange, on every text change
+    std::function<void(Arrow)> spin; // UpDownxxxClick
+    bool selectAllOnClick = true;    // Edit_xxxClick (Edit_Myuniverse has none)
+};
+
+// Installs the key filter and connects the box's and the spin button's events. `spin` may be
+// null for a box without one.
+void WireNumericBox(QLineEdit* box, UpDown* spin, BoxEvents events);
 
 } // namespace numericbox

@@ -46,8 +46,10 @@ public:
     struct Options {
         std::uint16_t localPort = artnet::kPort; // 0: any free port (tests)
         std::uint16_t remotePort = artnet::kPort;
-        QString programDir; // settings and language files; empty: the program's folder
-        QString dataDir;    // show, recording and picture files; empty: the working folder
+        QString programDir;    // settings and language files; empty: the program's folder
+        QString dataDir;       // show, recording and picture files; empty: the working folder
+        QString userConfigDir; // config.cfg when programDir is read-only; empty: the user's
+                               // configuration folder (~/.config/novagate)
         bool startTick = true;
     };
 

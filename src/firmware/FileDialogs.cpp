@@ -31,7 +31,7 @@ QStringList QtFileDialogs::Open(QWidget* parent, const Request& request) {
 }
 
 QString QtFileDialogs::Save(QWidget* parent, const Request& request) {
-    QFileDialog dialog(parent, QString(), request.fileName, QtFileFilter(request.filter));
+    QFileDialog dialog(parent, QString(), QString(), QtFileFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(request.defaultExt);

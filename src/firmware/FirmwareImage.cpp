@@ -45,7 +45,7 @@ namespace {
 
 constexpr std::uint32_t kPoly = 0x04C11DB7u;
 
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 4>;
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 16>;
 
 // Table k gives the effect of a byte that still has 8*k more shifts to go after its own 8.
 constexpr CrcTables MakeCrcTables() {
@@ -87,14 +87,21 @@ std::uint32_t Crc32WordsBitwise(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint32_t Crc32Words(std::span<const std::uint8_t> bytes) {
-    // Feeding w bit by bit is the same as XOR-ing it into the register and shifting 32 times.
+    // Feeding w bit by bit is the same as XOR-ing it into the register and shifting 32 times;
+    // four words at a time: each word's bytes go 32 shifts further than the next word's.
+    const auto& t = kCrcTables;
+    auto fold = [&t](std::uint32_t w, std::size_t table) {
+        return t[table + 3][w >> 24] ^ t[table + 2][(w >> 16) & 0xFF] ^
+               t[table + 1][(w >> 8) & 0xFF] ^ t[table][w & 0xFF];
+    };
     std::uint32_t crc = 0xFFFFFFFFu;
     const std::uint8_t* p = bytes.data();
-    for (std::size_t n = bytes.size() / 4; n > 0; --n, p += 4) {
-        crc ^= WordAt(p);
-        crc = kCrcTables[3][crc >> 24] ^ kCrcTables[2][(crc >> 16) & 0xFF] ^
-              kCrcTables[1][(crc >> 8) & 0xFF] ^ kCrcTables[0][crc & 0xFF];
-    }
+    std::size_t words = bytes.size() / 4;
+    for (; words >= 4; words -= 4, p += 16)
+        crc = fold(crc ^ WordAt(p), 12) ^ fold(WordAt(p + 4), 8) ^ fold(WordAt(p + 8), 4) ^
+              fold(WordAt(p + 12), 0);
+    for (; words > 0; --words, p += 4)
+        crc = fold(crc ^ WordAt(p), 0);
     return crc;
 }
 

@@ -1,8 +1,180 @@
 #include "firmware/IapPage.h"
 
+#include "app/NumericBox.h"
 #include "app/TForm1.h"
+#include "artnet/ArtNetPacket.h"
 
-IapPage::IapPage(TForm1& form) : form_(form) {}
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 
-std::uint8_t IapPage::NetIapState() const { return kStopped; }
-void IapPage::NetIapStep() {}
+#include <algorithm>
+
+namespace {
+
+std::filesystem::path LocalPath(const QString& name) {
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const QString kTransferRunning =
+    QStringLiteral("IAP transfer in progress: the image cannot be changed until it ends");
+
+} // namespace
+
+class IapPage::SessionIo final : public firmware::NetIapSession::Io {
+public:
+    explicit SessionIo(IapPage& page) : page_(page) {}
+    void Send(bool marker, std::span<const std::uint8_t> payload) override {
+        page_.SendIapPacket(marker, payload);
+    }
+    void Progress(int percent) override { page_.form_.ProgressBarNetIAP->setValue(percent); }
+    void Log(std::string_view line) override { page_.form_.Log(Utf8(line)); }
+    std::string MarkerText() override { return page_.form_.EditIAP->text().toStdString(); }
+
+private:
+    IapPage& page_;
+};
+
+IapPage::IapPage(TForm1& form)
+    : form_(form), dialogs_(std::make_unique<QtFileDialogs>()),
+      io_(std::make_unique<SessionIo>(*this)) {
+    form_.EditIAP->setMaxLength(static_cast<int>(firmware::kMarkerSize));
+    QObject::connect(form_.SpeedButton15, &QPushButton::clicked, &form_,
+                     [this] { SpeedButton15Click(); });
+    QObject::connect(form_.SavePatch, &QPushButton::clicked, &form_, [this] { SavePatchClick(); });
+    QObject::connect(form_.SpeedButton16, &QPushButton::clicked, &form_,
+                     [this] { SpeedButton16Click(); });
+    // The layout binds no handler to this button; without it an ".IAP" file cannot be saved.
+    QObject::connect(form_.SpeedButtonSave, &QPushButton::clicked, &form_,
+                     [this] { SpeedButtonSaveClick(); });
+    QObject::connect(form_.SpeedButton17, &QPushButton::clicked, &form_,
+                     [this] { SpeedButton17Click(); });
+    QObject::connect(form_.SpeedButton19, &QPushButton::clicked, &form_,
+                     [this] { SpeedButton19Click(); });
+}
+
+IapPage::~IapPage() = default;
+
+void IapPage::LogBatch(std::string_view lines) {
+    // A HEX file logs a line per data byte. A text block per line costs the log some
+    // microseconds each (a 256 KiB image took a second); sixteen lines to a block, joined by
+    // line separators, cost a fifteenth of that and still show, copy and read back
+    // (toPlainText) as separate lines.
+    constexpr int kLinesPerBlock = 16;
+    QString text = Utf8(lines);
+    int n = 0;
+    for (QChar& c : text)
+        if (c == QLatin1Char('\n') && ++n % kLinesPerBlock != 0)
+            c = QChar(QChar::LineSeparator);
+    form_.Log(text);
+}
+
+void IapPage::Memo(std::string_view lines) {
+    form_.Memo1->appendPlainText(Utf8(lines));
+}
+
+// --- serial image file ----------------------------------------------------------------------
+
+void IapPage::SpeedButton15Click() {
+    const QStringList files =
+        dialogs_->Open(&form_, {.filter = QStringLiteral("fernwave*.wd|*.wd;*.bin")});
+    if (files.isEmpty())
+        return;
+    openDialog1Files_ = files;
+    form_.Message->clear();
+    form_.Log(QStringLiteral("您选择了 ") + QString::number(files.size()) +
+              QStringLiteral(" 文件."));
+    form_.Log(files.first());
+}
+
+void IapPage::LoadSerialImage() {
+    if (openDialog1Files_.isEmpty())
+        return;
+    firmware::LoadSerialImage(LocalPath(openDialog1Files_.first()), image_,
+                              [this](std::string_view lines) { form_.Log(Utf8(lines)); });
+}
+
+void IapPage::SavePatchClick() {
+    SaveSlot(firmware::kSerialSlot,
+             {.filter = QStringLiteral("fernwave*.wd|*.wd"),
+              .defaultExt = QStringLiteral("wd"),
+              .fileName = QStringLiteral("NOVAGATE V1.0.0")},
+             {QStringLiteral(".wd")});
+}
+
+// --- network image file ---------------------------------------------------------------------
+
+void IapPage::SpeedButton16Click() {
+    if (session_.busy) {
+        form_.Log(kTransferRunning);
+        return;
+    }
+    const QStringList files =
+        dialogs_->Open(&form_, {.filter = QStringLiteral("fernwave*.IAP|*.IAP;*.bin;*.HEX")});
+    if (files.isEmpty())
+        return;
+    openDialog2Files_ = files;
+    form_.Memo1->clear();
+    form_.Memo1->appendPlainText(QStringLiteral("您选择了文件"));
+    form_.Memo1->appendPlainText(files.first());
+    firmware::LoadNetworkImage(
+        LocalPath(files.first()), image_, [this](std::string_view lines) { LogBatch(lines); },
+        [this](std::string_view lines) { Memo(lines); });
+}
+
+void IapPage::SpeedButtonSaveClick() {
+    SaveSlot(firmware::kNetworkSlot,
+             {.filter = QStringLiteral("fernwave*.IAP|*.IAP"),
+              .defaultExt = QStringLiteral("IAP"),
+              .fileName = QStringLiteral("D-EDI V1.00")},
+             {QStringLiteral(".IAP"), QStringLiteral(".iap")});
+}
+
+void IapPage::SaveSlot(int slot, const FileDialogs::Request& request, const QStringList& accepted) {
+    const firmware::FirmwareImage::Slot& s = image_[slot];
+    if (s.length <= 0) {
+        form_.Log(Utf8(firmware::kOpenFileFirst));
+        return;
+    }
+    const QString chosen = dialogs_->Save(&form_, request);
+    if (chosen.isEmpty())
+        return;
+    // A name without the image extension would load back as another kind of file.
+    const QString name = WithDefaultExtension(chosen, request.defaultExt, accepted);
+    const std::string error =
+        firmware::SaveImageFile(LocalPath(name), s.data.first(static_cast<std::size_t>(s.length)));
+    if (!error.empty())
+        form_.Log(QString::fromStdString(error));
+}
+
+// --- network transfer -----------------------------------------------------------------------
+
+void IapPage::SpeedButton17Click() {
+    session_.Restart(*io_);
+}
+
+void IapPage::SpeedButton19Click() {
+    if (session_.Start(!openDialog2Files_.isEmpty(), image_[firmware::kNetworkSlot].length, *io_))
+        form_.ProgressBarNetIAP->setValue(0);
+}
+
+void IapPage::NetIapStep() {
+    session_.Step(image_, *io_);
+}
+
+bool IapPage::SendIapPacket(bool marker, std::span<const std::uint8_t> payload) {
+    const std::int32_t universe =
+        numericbox::Clamp(numericbox::ReadNumber(form_.Edit_dmxuni->text()).value_or(0), 0, 32767);
+    artnet::ArtNetLink& link = form_.link();
+    const std::size_t length = artnet::BuildArtDmxLayout(
+        link.Tx(), marker ? artnet::OpIapStart : artnet::OpIapData, link.TakeSequence(),
+        static_cast<std::uint16_t>(universe), payload);
+    return form_.SendArtNetPacket(form_.ComboBoxSend->currentText(), length);
+}

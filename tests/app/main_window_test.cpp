@@ -250,7 +250,7 @@ TEST(MainWindow, LimitsPagesAndStartUpSelections) {
     EXPECT_EQ(w->ComboBox_Fade->currentText(), QStringLiteral("1000"));
     EXPECT_EQ(w->ComboBox_Hold->currentText(), QStringLiteral("1000"));
     EXPECT_EQ(w->ComboBoxSpeed->currentText(), QStringLiteral("速度 Speed3"));
-    EXPECT_EQ(w->Message->toPlainText(), QStringLiteral("Message"));
+    EXPECT_EQ(w.LogLines().first(), QStringLiteral("Message"));
 }
 
 TEST(MainWindow, GridAndSceneListArePreparedAtStartUp) {
@@ -297,7 +297,8 @@ TEST(MainWindow, EveryLabelNamesItsBoxAndTextlessControlsHaveAccessibleNames) {
 TEST(StartUp, ShowFileAbsentEmptyAndLargerThanTheBuffer) {
     {
         TestWindow w;
-        EXPECT_EQ(w.LogLines(), QStringList{QStringLiteral("Message")}) << "silent without a file";
+        EXPECT_TRUE(w.LogLines().filter(QStringLiteral("Configuration Rows:")).isEmpty());
+        EXPECT_TRUE(w.LogLines().filter(QStringLiteral("Fail to Open")).isEmpty());
     }
     {
         QTemporaryDir dir;
@@ -420,6 +421,7 @@ TEST(Send, AFailedSendFromAClickReachesTheErrorDisplay) {
     w->ComboBoxSend->clear();
     auto& link = w->link();
     const std::size_t n = artnet::BuildArtDmxLayout(link.Tx(), artnet::OpDmx, 0, 0, {});
+    const QStringList before = w.LogLines();
     EXPECT_THROW(w->SendArtNetPacket(QString(), n), std::runtime_error);
-    EXPECT_EQ(w.LogLines().size(), 1) << "a click's failure goes to the error display";
+    EXPECT_EQ(w.LogLines(), before) << "a click's failure goes to the error display";
 }

@@ -1,0 +1,64 @@
+#pragma once
+// Where "config.cfg" and the language files live, and their texts decoded. Both sit beside the
+// program file; when that folder cannot be written (an installation for all users) the settings
+// move to a per-user folder, which is read first from then on.
+
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// A profile file's text as UTF-8: read as UTF-8 when it is valid UTF-8, else as GBK.
+class ProfileText {
+public:
+    ProfileText() = default;
+    explicit ProfileText(const std::string& bytes);
+
+    QString Text(const char* section, const QString& key, const QString& defaultValue) const;
+    std::int32_t Int(const char* section, const char* key, std::int32_t defaultValue) const;
+    bool decodedAsGbk() const { return gbk_; }
+
+private:
+    std::string utf8_;
+    bool gbk_ = false;
+};
+
+QString DecodeProfileBytes(const std::string& bytes, bool* gbk = nullptr);
+
+class SettingsFiles {
+public:
+    static constexpr const char* kConfigName = "config.cfg";
+
+    // userDir empty: the per-user configuration folder of the platform.
+    SettingsFiles(QString programDir, QString userDir, std::function<void(const QString&)> log);
+
+    QString ProgramPath(const QString& name) const;
+    QString UserConfigPath() const;
+
+    // "config.cfg": the per-user copy when there is one, else the one beside the program.
+    QString ConfigPath() const;
+    bool ConfigExists() const;
+    ProfileText ReadConfig();
+
+    // A language file beside the program; a missing file reads as empty.
+    ProfileText ReadProgramFile(const QString& name);
+
+    // Writes one key of "config.cfg". When the program's folder refuses the write, the key goes
+    // into a per-user copy that keeps the other keys. Failures are logged; false when nothing
+    // could be written.
+    bool WriteConfig(const char* section, const char* key, const QString& value);
+
+private:
+    bool UsesUserCopy() const;
+    ProfileText Read(const QString& path);
+    void TellWhere(const QString& where);
+    void TellOnce(const QString& line);
+
+    QString programDir_;
+    QString userDir_;
+    std::function<void(const QString&)> log_;
+    bool toldWhere_ = false;
+    QSet<QString> told_;
+};

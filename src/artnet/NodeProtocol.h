@@ -1,0 +1,109 @@
+#pragma once
+// Node discovery and addressing on the wire: ArtPoll, ArtPollReply, ArtAddress, ArtIpProg and
+// ArtIpProgReply, the node table and the texts built from a reply. Plain C++, no Qt.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace artnet {
+
+using Ipv4 = std::array<std::uint8_t, 4>; // first octet first
+using Mac = std::array<std::uint8_t, 6>;
+
+inline constexpr std::size_t kArtPollLength = 18;
+inline constexpr std::size_t kArtAddressLength = 108;
+inline constexpr std::size_t kArtIpProgLength = 34;
+
+// ArtPoll: Flags 0x06 (reply on change, diagnostics), TargetPortAddressTop 0x7FFF.
+std::size_t BuildArtPoll(std::span<std::uint8_t> buffer);
+
+// ArtAddress with BindIndex 1. Read: every switch 0x7F (leave alone), SwIn 0. Write: Net and
+// Sub-Net from port A's universe, each port's low nibble, bit 7 set; SwIn equal to SwOut.
+std::size_t BuildArtAddressRead(std::span<std::uint8_t> buffer);
+std::size_t BuildArtAddressWrite(std::span<std::uint8_t> buffer,
+                                 const std::array<std::int32_t, 4>& universes);
+
+// ArtIpProg. Read: Command 0 (the node answers with its settings). Write: Command 0x96
+// (program address, mask, gateway) plus 0x40 when DHCP is chosen (dhcpIndex 1).
+std::size_t BuildArtIpProgRead(std::span<std::uint8_t> buffer);
+std::size_t BuildArtIpProgWrite(std::span<std::uint8_t> buffer, const Ipv4& ip, const Ipv4& mask,
+                                const Ipv4& gateway, int dhcpIndex);
+
+struct PollReply {
+    std::uint16_t opcode = 0;
+    bool complete = false; // long enough to carry the MAC (207 bytes)
+    Ipv4 ip{};
+    std::uint8_t netSwitch = 0;
+    std::uint8_t subSwitch = 0;
+    std::string longName; // up to the first zero, at most 64 bytes; control characters as '?'
+    std::array<std::uint8_t, 4> swOut{};
+    Mac mac{};
+    std::uint8_t bindIndex = 0;
+
+    // (NetSwitch << 8) | (SubSwitch << 4) | (SwOut[p] & 0x0F); Net and Sub-Net unmasked.
+    std::uint32_t PortAddress(int port) const;
+};
+inline constexpr std::size_t kPollReplyMinimum = 207;
+
+// Fields beyond the datagram's end read as zero.
+PollReply ParsePollReply(std::span<const std::uint8_t> datagram);
+
+struct IpProgReply {
+    std::uint16_t opcode = 0;
+    bool complete = false; // long enough to carry the gateway (32 bytes)
+    Ipv4 ip{};
+    Ipv4 mask{};
+    Ipv4 gateway{};
+    std::uint8_t status = 0;
+    bool Dhcp() const { return (status & 0x40) != 0; }
+};
+inline constexpr std::size_t kIpProgReplyMinimum = 32;
+
+IpProgReply ParseIpProgReply(std::span<const std::uint8_t> datagram);
+
+// Four decimal numbers 0..255 joined by dots, nothing else (outer spaces allowed).
+std::optional<Ipv4> ParseDottedIpv4(std::string_view text);
+
+std::string IpText(const Ipv4& ip);
+std::string MacText(const Mac& mac); // "00:1A:2B:3C:4D:5E:" (ends with a colon)
+// index "[" ip "]" LongName "MAC:" mac
+std::string NodeText(int index, const std::string& ipText, const std::string& longName,
+                     const std::string& macText);
+// "No." index+1 "-" mac
+std::string MacListItem(int index, const std::string& macText);
+
+struct NodeEntry {
+    Mac mac{};
+    Ipv4 ip{};
+    std::array<std::uint16_t, 4> universe{};
+};
+
+// Up to 256 nodes keyed by MAC, in the order of the node tree and the MAC list.
+class NodeTable {
+public:
+    static constexpr int kCapacity = 256;
+
+    std::int32_t NodeCount() const { return count_; }
+    bool Full() const { return count_ >= kCapacity; }
+    const NodeEntry& operator[](int index) const {
+        return entries_.at(static_cast<std::size_t>(index));
+    }
+    NodeEntry& operator[](int index) { return entries_.at(static_cast<std::size_t>(index)); }
+
+    int Find(const Mac& mac) const; // index, or -1
+    // Appends an entry; -1 when the table is full (nothing is written).
+    int Add(const NodeEntry& entry);
+    // Zeroes the MACs in use and empties the table.
+    void Clear();
+
+private:
+    std::array<NodeEntry, kCapacity> entries_{};
+    std::int32_t count_ = 0;
+};
+
+} // namespace artnet

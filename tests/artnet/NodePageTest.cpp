@@ -1,0 +1,305 @@
+// The Art-Net page against received datagrams fed straight into the receive path, and the
+// rules of the universe boxes.
+
+#include "NodePageFixture.h"
+
+#include "app/NumericBox.h"
+#include "app/UpDown.h"
+#include "artnet/UdpEndpoint.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ReplyFields {
+    std::array<std::uint8_t, 4> ip{10, 1, 2, 3};
+    std::uint8_t net = 1, sub = 2;
+    std::array<std::uint8_t, 4> swOut{5, 6, 7, 8};
+    std::array<std::uint8_t, 6> mac{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    std::uint8_t bindIndex = 0;
+    const char* name = "Stage left";
+    std::size_t length = 239;
+};
+
+Bytes PollReply(const ReplyFields& s) {
+    Bytes r(239, 0);
+    const char id[] = "Art-Net";
+    std::copy(id, id + 8, r.begin());
+    r[9] = 0x21;
+    std::copy(s.ip.begin(), s.ip.end(), r.begin() + 10);
+    r[18] = s.net;
+    r[19] = s.sub;
+    std::copy(s.name, s.name + std::strlen(s.name), r.begin() + 44);
+    std::copy(s.swOut.begin(), s.swOut.end(), r.begin() + 190);
+    std::copy(s.mac.begin(), s.mac.end(), r.begin() + 201);
+    r[211] = s.bindIndex;
+    r.resize(s.length);
+    return r;
+}
+
+Bytes IpProgReply(std::array<std::uint8_t, 4> ip, std::array<std::uint8_t, 4> mask,
+                  std::array<std::uint8_t, 4> gateway, std::uint8_t status) {
+    Bytes r(34, 0);
+    const char id[] = "Art-Net";
+    std::copy(id, id + 8, r.begin());
+    r[9] = 0xF9;
+    std::copy(ip.begin(), ip.end(), r.begin() + 16);
+    std::copy(mask.begin(), mask.end(), r.begin() + 20);
+    r[26] = status;
+    std::copy(gateway.begin(), gateway.end(), r.begin() + 28);
+    return r;
+}
+
+QStringList Universes(const TForm1& f) {
+    QStringList texts;
+    for (QLineEdit* box : f.Edit_Universe)
+        texts << box->text();
+    return texts;
+}
+
+std::array<int, 4> Positions(const TForm1& f) {
+    return {f.UpDownUniverse[0]->position(), f.UpDownUniverse[1]->position(),
+            f.UpDownUniverse[2]->position(), f.UpDownUniverse[3]->position()};
+}
+
+TEST(UniverseBoxes, ChangeAndSpinRules) {
+    enum class Act { Set, Up, Down };
+    struct Case {
+        const char* what;
+        const char* portA;
+        int box;
+        const char* before; // text of the box before the act (box > 0)
+        Act act;
+        const char* typed;
+        const char* shown;
+        int position;
+    };
+    const Case cases[] = {
+        {"65535 in box 1", "0", 0, nullptr, Act::Set, "65535", "32767", 32767},
+        {"65535 in box 2 with A=16", "16", 1, nullptr, Act::Set, "65535", "31", 31},
+        {"cleared box 3 with A=300", "300", 2, nullptr, Act::Set, "", "288", 288},
+        {"up on B=31 with A=16 wraps in the block", "16", 1, "31", Act::Up, nullptr, "16", 32},
+        {"down on B=16 with A=16 wraps to the block's end", "16", 1, "16", Act::Down, nullptr, "31",
+         15},
+        {"down on A=0 stays 0", "0", 0, nullptr, Act::Down, nullptr, "0", 0},
+        {"up on A=32767 stays 32767", "32767", 0, nullptr, Act::Up, nullptr, "32767", 32767},
+        {"up on A=15 carries into the Sub-Net", "15", 0, nullptr, Act::Up, nullptr, "16", 16},
+        {"a number too big for 32 bits", "0", 3, nullptr, Act::Set, "99999999999", "99999999999",
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        TForm1& f = *w.form;
+        f.Edit_Universe[0]->setText(QString::fromLatin1(c.portA));
+        QLineEdit* box = f.Edit_Universe[static_cast<std::size_t>(c.box)];
+        if (c.before)
+            box->setText(QString::fromLatin1(c.before));
+        if (c.act == Act::Set)
+            box->setText(QString::fromLatin1(c.typed));
+        else
+            f.UpDownUniverse[static_cast<std::size_t>(c.box)]->press(
+                c.act == Act::Up ? UpDown::Button::Next : UpDown::Button::Previous);
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.shown));
+        if (c.position >= 0) {
+            EXPECT_EQ(f.UpDownUniverse[static_cast<std::size_t>(c.box)]->position(), c.position);
+            EXPECT_TRUE(w.errors.isEmpty());
+        } else {
+            EXPECT_EQ(w.errors,
+                      QStringList{numericbox::ConversionErrorText(QString::fromLatin1(c.typed))});
+        }
+    }
+}
+
+TEST(UniverseBoxes, KeysPasteAndClick) {
+    Window w;
+    TForm1& f = *w.form;
+    f.show();
+    QLineEdit* a = f.Edit_Universe[0];
+    a->setFocus();
+    a->end(false);
+    QTest::keyClicks(a, QStringLiteral("1a-2 "));
+    EXPECT_EQ(a->text(), QStringLiteral("12")) << "only digits pass the key filter";
+    QTest::keyClick(a, Qt::Key_Backspace);
+    EXPECT_EQ(a->text(), QStringLiteral("1"));
+
+    // Pasted text is not filtered: the error display, and the box keeps the text.
+    f.Edit_Universe[2]->setText(QStringLiteral("3x"));
+    EXPECT_EQ(w.errors, QStringList{numericbox::ConversionErrorText(QStringLiteral("3x"))});
+    EXPECT_EQ(f.Edit_Universe[2]->text(), QStringLiteral("3x"));
+
+    QTest::mouseClick(f.Edit_Universe[1], Qt::LeftButton);
+    EXPECT_EQ(f.Edit_Universe[1]->selectedText(), f.Edit_Universe[1]->text());
+}
+
+TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
+    Window w;
+    TForm1& f = *w.form;
+    NodePage& nodes = w.nodes();
+    const QString firstMac = QStringLiteral("00:1A:2B:3C:4D:5E:");
+
+    f.NMUDP1DataReceived(PollReply({}), QStringLiteral("10.1.2.3"));
+    ASSERT_EQ(nodes.NodeCount(), 1);
+    EXPECT_EQ(f.TreeView1->topLevelItem(0)->text(0),
+              QStringLiteral("0[10.1.2.3]Stage leftMAC:") + firstMac);
+    EXPECT_EQ(f.ComboBox_MAC->itemText(0), QStringLiteral("No.1-") + firstMac);
+    EXPECT_EQ(f.ComboBox_MAC->currentIndex(), 0);
+    EXPECT_TRUE(w.LogLines().contains(
+        QStringLiteral("Receive from IP:10.1.2.3 OpPollReply Stage leftMAC:") + firstMac));
+    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(Universes(f), (QStringList{"293", "294", "295", "296"}));
+    EXPECT_EQ(Positions(f), (std::array<int, 4>{293, 294, 295, 296}));
+    EXPECT_EQ(nodes.NodeTable()[0].universe, (std::array<std::uint16_t, 4>{293, 294, 295, 296}));
+
+    // The same node from a new address: its entry and tree text follow, nothing is added.
+    ReplyFields moved;
+    moved.ip = {10, 1, 2, 99};
+    f.NMUDP1DataReceived(PollReply(moved), QStringLiteral("10.1.2.99"));
+    EXPECT_EQ(nodes.NodeCount(), 1);
+    EXPECT_EQ(f.TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(f.TreeView1->topLevelItem(0)->text(0),
+              QStringLiteral("0[10.1.2.99]Stage leftMAC:") + firstMac);
+    EXPECT_EQ(f.ComboBox_MAC->count(), 1);
+    EXPECT_EQ(nodes.NodeTable()[0].ip, (artnet::Ipv4{10, 1, 2, 99}));
+
+    // A second bound reply of another node: listed, the page untouched, the entry takes the
+    // page's universes.
+    ReplyFields bound;
+    bound.ip = {10, 1, 2, 4};
+    bound.mac = {0, 0, 0, 0, 0, 2};
+    bound.bindIndex = 2;
+    bound.net = 0;
+    f.NMUDP1DataReceived(PollReply(bound), QStringLiteral("10.1.2.4"));
+    ASSERT_EQ(nodes.NodeCount(), 2);
+    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.99"));
+    EXPECT_EQ(nodes.NodeTable()[1].universe, (std::array<std::uint16_t, 4>{293, 294, 295, 296}));
+    EXPECT_EQ(f.ComboBox_MAC->currentIndex(), 1) << "the node added last is selected";
+    EXPECT_EQ(f.ComboBox_MAC->itemText(1), QStringLiteral("No.2-00:00:00:00:00:02:"));
+
+    // Too short to carry a MAC: said so, nothing changes.
+    ReplyFields cut;
+    cut.length = 200;
+    cut.mac = {};
+    f.NMUDP1DataReceived(PollReply(cut), QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(nodes.NodeCount(), 2);
+    EXPECT_EQ(w.CountLog(QStringLiteral("Receive from IP:10.9.9.9 OpPollReply ignored: 200 bytes")),
+              1);
+    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.99"));
+}
+
+TEST(NodeDiscovery, A257thNodeIsRefusedAndSaidOnce) {
+    Window w;
+    TForm1& f = *w.form;
+    ReplyFields s;
+    for (int i = 0; i < 258; ++i) {
+        s.mac = {0x02, 0, 0, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+        f.NMUDP1DataReceived(PollReply(s), QStringLiteral("10.1.2.3"));
+    }
+    f.NMUDP1DataReceived(PollReply(s), QStringLiteral("10.1.2.3")); // the 258th again
+    EXPECT_EQ(w.nodes().NodeCount(), 256);
+    EXPECT_EQ(f.TreeView1->topLevelItemCount(), 256);
+    EXPECT_EQ(f.ComboBox_MAC->count(), 256);
+    EXPECT_EQ(f.ComboBox_MAC->itemText(255), QStringLiteral("No.256-02:00:00:00:00:FF:"));
+    EXPECT_EQ(w.CountLog(QStringLiteral("Node table full (256 nodes)")), 1);
+
+    // A known node still refreshes its entry while the table is full.
+    s.mac = {0x02, 0, 0, 0, 0, 7};
+    s.ip = {10, 0, 0, 7};
+    f.NMUDP1DataReceived(PollReply(s), QStringLiteral("10.0.0.7"));
+    EXPECT_TRUE(f.TreeView1->topLevelItem(7)->text(0).startsWith(QStringLiteral("7[10.0.0.7]")));
+
+    f.nodes().SpeedButton3Click();
+    s.mac = {0x02, 0, 0, 0, 1, 1}; // the refused 258th
+    f.NMUDP1DataReceived(PollReply(s), QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(w.nodes().NodeCount(), 1);
+    EXPECT_EQ(f.ComboBox_MAC->itemText(0), QStringLiteral("No.1-02:00:00:00:01:01:"));
+}
+
+TEST(NodeDiscovery, ChoosingANodeInTheTreeOrMacListFillsThePage) {
+    Window w;
+    TForm1& f = *w.form;
+    f.show();
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        ReplyFields s;
+        s.ip = {10, 0, 0, static_cast<std::uint8_t>(10 + i)};
+        s.sub = i;
+        s.swOut = {0, 1, 2, 3};
+        s.mac = {0, 0, 0, 0, 0, i};
+        f.NMUDP1DataReceived(PollReply(s), QStringLiteral("x"));
+    }
+    const int linesBefore = w.LogLines().size();
+    f.TreeView1->setCurrentItem(f.TreeView1->topLevelItem(0));
+    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.0.0.10"));
+    EXPECT_EQ(Universes(f), (QStringList{"256", "257", "258", "259"}));
+    EXPECT_EQ(f.ComboBox_MAC->currentIndex(), 0);
+    EXPECT_EQ(w.LogLines().size(), linesBefore + 1);
+    EXPECT_EQ(w.LogLines().last(), f.TreeView1->topLevelItem(0)->text(0));
+
+    // The MAC list as a user chooses from it (keyboard): the tree keeps its selection.
+    f.ComboBox_MAC->setFocus();
+    QTest::keyClick(f.ComboBox_MAC, Qt::Key_Down);
+    EXPECT_EQ(f.ComboBox_MAC->currentIndex(), 1);
+    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.0.0.11"));
+    EXPECT_EQ(Universes(f), (QStringList{"272", "273", "274", "275"}));
+    EXPECT_EQ(f.TreeView1->currentItem(), f.TreeView1->topLevelItem(0));
+    EXPECT_EQ(w.nodes().SelectedNode(), 1);
+}
+
+TEST(NodeAddressing, WithNoNodeTheFourButtonsDoNothing) {
+    Window w;
+    TForm1& f = *w.form;
+    const QString log = f.Message->toPlainText();
+    for (QPushButton* button : {f.SpeedButton4, f.SpeedButton25, f.SpeedButton6})
+        QTest::mouseClick(button, Qt::LeftButton);
+    w.nodes().SpeedButton7Click();
+    EXPECT_EQ(f.Message->toPlainText(), log);
+    EXPECT_TRUE(f.SpeedButton7->isHidden());
+    EXPECT_TRUE(w.errors.isEmpty());
+}
+
+TEST(NodeAddressing, IpProgReplyFillsTheIpBoxesAndPollsAgain) {
+    Window w;
+    TForm1& f = *w.form;
+    const struct {
+        std::uint8_t status;
+        int dhcpIndex;
+    } cases[] = {{0x40, 1}, {0x00, 0}, {0xBF, 0}};
+    for (const auto& c : cases) {
+        f.NMUDP1DataReceived(IpProgReply({10, 0, 0, 7}, {255, 255, 0, 0}, {10, 0, 0, 1}, c.status),
+                             QStringLiteral("10.0.0.7"));
+        EXPECT_EQ(f.ComboBox_dhcp->currentIndex(), c.dhcpIndex) << int(c.status);
+    }
+    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(f.Edit_Mask->text(), QStringLiteral("255.255.0.0"));
+    EXPECT_EQ(f.Edit_gateway->text(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(w.CountLog(QStringLiteral("Receive from IP10.0.0.7 OpIpProgReply:")), 3);
+    EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:127.255.255.255 Art-Net Poll Length:18")), 3);
+
+    Bytes cut = IpProgReply({1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, 0);
+    cut.resize(30);
+    f.NMUDP1DataReceived(cut, QStringLiteral("10.0.0.8"));
+    EXPECT_EQ(f.Edit_Mask->text(), QStringLiteral("255.255.0.0"));
+    EXPECT_EQ(w.CountLog(QStringLiteral("Receive from IP10.0.0.8 OpIpProgReply ignored: 30 bytes")),
+              1);
+    EXPECT_EQ(w.CountLog(QStringLiteral("Art-Net Poll Length:18")), 3);
+}
+
+TEST(NodeDiscovery, SearchReportsAPortErrorWhenThePortIsNotHeld) {
+    QUdpSocket holder; // no address sharing: the window cannot bind the port
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    Window w(holder.localPort());
+    QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(w.LogLines().count(QStringLiteral("Port Error !!!")), 1);
+    EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:")), 0);
+    EXPECT_EQ(w.CountLog(QStringLiteral("Find nodes...")), 0);
+}
+
+} // namespace
