@@ -55,15 +55,17 @@ void BM_ScenePlayerStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ScenePlayerStep);
 
-// One accepted packet on the VIEW page: receive line, frame copy, 512 grid cells renewed
-// (the levels change each packet). Arg 1 also paints the grid after every packet.
+// One accepted packet on the VIEW page: receive line, frame copy, grid cells renewed. Args:
+// paint (1: the grid and log are painted after every packet), cells whose level changes.
 void BM_MonitorPath(benchmark::State& state) {
     QTemporaryDir dir;
     auto form = MakeWindow(dir);
     form->PageControl1->setCurrentWidget(form->TabSheet4);
     QApplication::processEvents();
     const bool paint = state.range(0) != 0;
-    const std::vector<std::uint8_t> datagrams[2] = {ArtDmxDatagram(1), ArtDmxDatagram(2)};
+    std::vector<std::uint8_t> datagrams[2] = {ArtDmxDatagram(1), ArtDmxDatagram(1)};
+    for (std::int64_t i = 0; i < state.range(1); ++i)
+        datagrams[1][18 + static_cast<std::size_t>(i)] ^= 0x40;
     const QString from = QStringLiteral("2.0.0.10");
     std::size_t i = 0;
     for (auto _ : state) {
@@ -73,7 +75,7 @@ void BM_MonitorPath(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations()); // packets
 }
-BENCHMARK(BM_MonitorPath)->ArgName("paint")->Arg(0)->Arg(1);
+BENCHMARK(BM_MonitorPath)->ArgNames({"paint", "changed"})->ArgsProduct({{0, 1}, {8, 512}});
 
 // Packets of other universes on the VIEW page: dropped after the universe check.
 void BM_MonitorOtherUniverse(benchmark::State& state) {

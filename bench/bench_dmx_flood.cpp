@@ -168,6 +168,7 @@ struct RunResult {
     double tickMedian = 0, tickP99 = 0, tickMax = 0;
     double latencyMedian = 0, latencyP99 = 0;
     long long dmxSent = 0;
+    double dmxPerSecond = 0;
     bool lossless() const { return socketDrops == 0 && received == sent; }
 };
 
@@ -238,8 +239,11 @@ void RunFlood(benchmark::State& state, bool viewPage) {
             datagram[15] == (kMonitoredUniverse >> 8)) {
             std::int64_t sentAt = 0;
             std::memcpy(&sentAt, datagram.data() + 18, sizeof sentAt);
-            latencies.push_back(static_cast<double>(NowNs() - sentAt) / 1e6);
-            ++monitoredShown;
+            // Shown: the frame (and with it the grid) took this packet's levels.
+            if (std::memcmp(form.dmx().DmxOutputFrame.data(), &sentAt, sizeof sentAt) == 0) {
+                latencies.push_back(static_cast<double>(NowNs() - sentAt) / 1e6);
+                ++monitoredShown;
+            }
         }
     });
 
@@ -294,6 +298,7 @@ void RunFlood(benchmark::State& state, bool viewPage) {
     r.monitoredSent = static_cast<long long>(monitoredSent);
     r.monitoredShown = monitoredShown;
     r.dmxSent = dmxSent;
+    r.dmxPerSecond = static_cast<double>(dmxSent) / elapsed;
     std::vector<double> intervals;
     for (std::size_t i = 1; i < ticks.size(); ++i)
         intervals.push_back(
@@ -317,7 +322,7 @@ void RunFlood(benchmark::State& state, bool viewPage) {
         state.counters["mon_sent"] = static_cast<double>(monitoredSent);
         state.counters["mon_p99_ms"] = r.latencyP99;
     } else {
-        state.counters["artdmx/s"] = static_cast<double>(dmxSent) / elapsed;
+        state.counters["artdmx/s"] = r.dmxPerSecond;
     }
 }
 
@@ -352,12 +357,17 @@ void PrintSummary() {
         if (idle)
             std::fprintf(stderr, "idle tick median %.2f ms, p99 %.2f ms; ", idle->tickMedian,
                          idle->tickP99);
-        if (best)
+        if (best && page == "VIEW")
             std::fprintf(stderr,
                          "highest rate without loss %.0f/s: tick median %.2f ms, p99 %.2f ms, "
-                         "monitored %lld/%lld shown, latency p99 %.2f ms\n",
+                         "monitored universe %lld of %lld shown, latency p99 %.2f ms\n",
                          best->otherRate, best->tickMedian, best->tickP99, best->monitoredShown,
                          best->monitoredSent, best->latencyP99);
+        else if (best)
+            std::fprintf(stderr,
+                         "highest rate without loss %.0f/s: tick median %.2f ms, p99 %.2f ms, "
+                         "%.1f ArtDmx/s sent\n",
+                         best->otherRate, best->tickMedian, best->tickP99, best->dmxPerSecond);
         else
             std::fprintf(stderr, "every flooded run lost datagrams\n");
     }

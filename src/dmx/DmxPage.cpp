@@ -424,25 +424,34 @@ void DmxPage::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
 
 void DmxPage::UpdateScreen() {
     QTableWidget* grid = form_.StringGrid;
-    // One repaint of the grid instead of one change notice per cell (512 per packet).
-    bool changed = false;
-    const QSignalBlocker quiet(grid->model());
-    for (int r = 1; r <= 32; ++r) {
-        for (int c = 1; c <= 16; ++c) {
-            const auto i = static_cast<std::size_t>(16 * (r - 1) + c - 1);
-            const std::uint8_t level = DmxOutputFrame[i];
-            if (shownLevels_[i] == level)
-                continue;
-            if (QTableWidgetItem* cell = grid->item(r, c))
-                cell->setText(LevelText(level));
-            else
-                grid->setItem(r, c, new QTableWidgetItem(LevelText(level)));
-            shownLevels_[i] = level;
-            changed = true;
+    // Cell texts change quietly; then one repaint of the block of cells that changed, instead
+    // of one change notice per cell (up to 512 per packet).
+    int top = 33, bottom = 0, left = 17, right = 0;
+    {
+        const QSignalBlocker quiet(grid->model());
+        for (int r = 1; r <= 32; ++r) {
+            for (int c = 1; c <= 16; ++c) {
+                const auto i = static_cast<std::size_t>(16 * (r - 1) + c - 1);
+                const std::uint8_t level = DmxOutputFrame[i];
+                if (shownLevels_[i] == level)
+                    continue;
+                if (QTableWidgetItem* cell = grid->item(r, c))
+                    cell->setText(LevelText(level));
+                else
+                    grid->setItem(r, c, new QTableWidgetItem(LevelText(level)));
+                shownLevels_[i] = level;
+                top = std::min(top, r);
+                bottom = std::max(bottom, r);
+                left = std::min(left, c);
+                right = std::max(right, c);
+            }
         }
     }
-    if (changed)
-        grid->viewport()->update();
+    if (bottom == 0)
+        return;
+    const QAbstractItemModel* model = grid->model();
+    grid->viewport()->update(grid->visualRect(model->index(top, left)) |
+                             grid->visualRect(model->index(bottom, right)));
 }
 
 void DmxPage::Edit_viewuniChange() {

@@ -141,7 +141,7 @@ const Control kInventory[] = {
     {"Edit_viewuni", "QLineEdit", "0"},
     {"UpDownviewuni", "UpDown", nullptr},
     {"StringGrid", "QTableWidget", nullptr},
-    {"SpeedButton23", "QPushButton", "录制", true},
+    {"SpeedButton23", "QPushButton", "录制", false}, // shown: the only way to start a recording
     {"SpeedButton24", "QPushButton", "播放", true},
     {"ImageC", "QLabel", nullptr},
     // USART
