@@ -154,10 +154,8 @@ TEST_F(LanguageTest, TheGroupBoxSwitchesOnlyTheMainWindowAndTheLabelBoth) {
     Put("lang_ch_2.ini", "[General]\nCaption=Patch CH\n[Form2]\nSpeedButton6=写入\n");
     TForm1& f = Start();
     TForm2 form2(f);
-    auto* write = new QPushButton(QStringLiteral("Write?"), &form2);
-    write->setObjectName(QStringLiteral("SpeedButton6"));
-    auto* universe = new QLineEdit(QStringLiteral("0"), &form2);
-    universe->setObjectName(QStringLiteral("Edit_dmxuni"));
+    QPushButton* write = form2.SpeedButton6;
+    QLineEdit* universe = form2.Edit_dmxuni;
     f.SetForm2(&form2);
     EXPECT_EQ(form2.windowTitle(), QStringLiteral("Patch CH"));
 
