@@ -3,6 +3,8 @@
 
 #include "sim/NetFirmwareLoader.h"
 #include "sim/NodeSimulator.h"
+#include "sim/RdmNodeBus.h"
+#include "sim/SerialNode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,7 +61,15 @@ int main(int argc, char** argv) {
          QStringLiteral("RATE")},
         {QStringLiteral("seed"), QStringLiteral("Seed of the delay and drop draws."),
          QStringLiteral("S")},
+        {QStringLiteral("rdm"),
+         QStringLiteral("RDM responders behind each port that has them (default 4)."),
+         QStringLiteral("N")},
+        {QStringLiteral("rdm-ports"),
+         QStringLiteral("Ports, from A, that have RDM responders (default 1)."),
+         QStringLiteral("K")},
         {QStringLiteral("quiet"), QStringLiteral("Print only status output, not each request.")},
+        {QStringLiteral("serial"),
+         QStringLiteral("Also a serial node on a pseudo-terminal; its path is printed.")},
     });
     parser.process(app);
 
@@ -72,6 +82,10 @@ int main(int argc, char** argv) {
         !ParseInt(parser, QStringLiteral("delay-ms"), 0, 60000, &options.delayMs) ||
         !ParseInt(parser, QStringLiteral("jitter-ms"), 0, 60000, &options.jitterMs) ||
         !ParseInt(parser, QStringLiteral("seed"), 0, 0x7FFFFFFF, &seed))
+        return 2;
+    sim::RdmSimOptions rdm;
+    if (!ParseInt(parser, QStringLiteral("rdm"), 0, 1000, &rdm.respondersPerPort) ||
+        !ParseInt(parser, QStringLiteral("rdm-ports"), 0, 4, &rdm.ports))
         return 2;
     options.port = static_cast<std::uint16_t>(port);
     options.seed = static_cast<std::uint32_t>(seed);
@@ -95,6 +109,7 @@ int main(int argc, char** argv) {
     }
 
     sim::NodeSimulator simulator(options);
+    sim::InstallRdmResponders(simulator, rdm);
     sim::InstallNetFirmwareLoader(simulator);
     if (!parser.isSet(QStringLiteral("quiet")))
         simulator.log = Print;
@@ -108,6 +123,26 @@ int main(int argc, char** argv) {
               .arg(simulator.NodeCount())
               .arg(simulator.port()));
     Print(simulator.StatusText());
+    if (const QString rdmStatus = sim::RdmStatusText(simulator); !rdmStatus.isEmpty())
+        Print(rdmStatus);
+
+    sim::SerialNodeSim serialNode;
+    const bool serial = parser.isSet(QStringLiteral("serial"));
+    if (serial) {
+        if (!parser.isSet(QStringLiteral("quiet")))
+            serialNode.SetEventHandler([](const std::string& event) { // on the node's thread
+                std::fprintf(stdout, "serial node: %s\n", event.c_str());
+                std::fflush(stdout);
+            });
+        std::string serialError;
+        if (!serialNode.Start(&serialError)) {
+            std::fprintf(stderr, "novagate-sim: serial node: %s\n", serialError.c_str());
+            return 1;
+        }
+        Print(QStringLiteral("novagate-sim: serial node on %1; type that path into the tool's "
+                             "serial port box")
+                  .arg(QString::fromStdString(serialNode.PortPath())));
+    }
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -127,6 +162,10 @@ int main(int argc, char** argv) {
                 QCoreApplication::quit();
             } else if (words[0] == QLatin1String("status") && words.size() == 1) {
                 Print(simulator.StatusText());
+                if (const QString rdmStatus = sim::RdmStatusText(simulator); !rdmStatus.isEmpty())
+                    Print(rdmStatus);
+                if (serial)
+                    Print(QString::fromStdString(serialNode.StatusLine()));
             } else if (words[0] == QLatin1String("status")) {
                 bool ok = false;
                 const int number = words[1].toInt(&ok);

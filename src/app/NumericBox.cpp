@@ -40,6 +40,11 @@ std::int32_t StepUniverse(std::int32_t v, Arrow arrow) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(next, 0, 32767));
 }
 
+std::int32_t StepWithin(std::int32_t v, Arrow arrow, std::int32_t low, std::int32_t high) {
+    const std::int64_t next = static_cast<std::int64_t>(v) + (arrow == Arrow::Up ? 1 : -1);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(next, low, high));
+}
+
 std::int32_t MergeNetSubNet(std::int32_t v, std::int32_t portA) {
     const std::int32_t a = Clamp(portA, 0, 32767);
     return (Clamp(v, 0, 32767) & 0x000F) | (a & 0xFFF0);

@@ -30,6 +30,9 @@ enum class Arrow { Up, Down }; // Up = next, Down = previous
 // v ± 1, clamped to 0..32767.
 std::int32_t StepUniverse(std::int32_t v, Arrow arrow);
 
+// v ± 1, clamped to low..high (the spin rule of a box with another range).
+std::int32_t StepWithin(std::int32_t v, Arrow arrow, std::int32_t low, std::int32_t high);
+
 // (v AND 0x000F) OR (a AND 0xFFF0), both clamped to 0..32767 first (a = port A's number).
 std::int32_t MergeNetSubNet(std::int32_t v, std::int32_t portA);
 

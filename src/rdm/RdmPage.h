@@ -1,9 +1,14 @@
 #pragma once
 // RDM discovery, parameter messages and the RDM page.
 
+#include "app/UpDown.h"
+#include "rdm/RdmUidList.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <span>
 
 class TForm1;
 
@@ -11,12 +16,57 @@ class RdmPage {
 public:
     explicit RdmPage(TForm1& form);
 
+    // The responders, row i = entry i of ComboBox_UID (also the patch window's rows).
+    rdm::UidTable RdmUidList;
+    std::uint8_t RdmTransactionNumber = 0;
+    // From the last DEVICE_INFO response, whatever row it was for.
+    std::uint8_t PersonalityCount = 1;
+    std::uint8_t CurrentPersonality = 1;
+    // The pause between consecutive requests of one button; tests replace it.
+    std::function<void(double ms)> wait;
+
+    // --- discovery ------------------------------------------------------------------------
+    void SpeedButton2Click();
+    void SendTodControl(std::uint16_t portAddress);
     void HandleTodData(const QString& fromIp);
-    void HandleRdmResponse(const QString& fromIp);
-    // The tick's sweeps address the responder at the window's CurrentUidIndex.
+    void UpdateUidLabel(int row);
+    void SortUidListByAddress();
+    // The node list's clear button: no entries, the UIDs of the former rows 0, count 0.
+    void ClearUidList();
+
+    // --- commands to the responder at CurrentUidIndex ---------------------------------------
     void RdmGetDeviceInfo();
+    void RdmGetDeviceLabel();
+    void RdmGetManufacturerLabel();
+    void RdmGetModelDescription();
+    void RdmGetPersonalityDescription(std::uint8_t personality);
+    void RdmSetStartAddress(std::int64_t address);
     void RdmSetIdentify(std::uint8_t value);
+    void RdmSetPersonality();
+    void RdmSetDeviceLabel();
+    void HandleRdmResponse(const QString& fromIp);
+
+    // --- the page -------------------------------------------------------------------------
+    void ComboBox_UIDChange();
+    void SpeedButton8Click();
+    void SpeedButton9Click();
+    void BitBtn_IdentifyClick();
+    void ImageBClick();
+    void SpeedButton20Click();
+    void OpenPatchWindow();
+    void Edit_addressChange();
+    void Edit_addressClick();
+    void UpDown3Click(UpDown::Button button);
 
 private:
+    void BeginRdmFrame();
+    void FinishRdmFrame();
+    void SendRdmFrame(std::size_t length);
+    void SendCommand(std::uint8_t commandClass, std::uint16_t pid,
+                     std::span<const std::uint8_t> data, const QString& logLine);
+    int ResponseRow(std::uint64_t sourceUid) const;
+    QString SendHost() const;
+
     TForm1& form_;
+    bool fullReported_ = false;
 };

@@ -1,0 +1,49 @@
+#pragma once
+// The table of known RDM responders: 512 fixed rows and a count, in the order of the
+// responder drop-down list. Plain C++.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace rdm {
+
+struct UidRow {
+    std::uint64_t Uid = 0;         // 48 bits: manufacturer in 47..32, device in 31..0
+    std::uint16_t PortAddress = 0; // 15 bits: Net in 14..8, Sub-Net and Universe in 7..0
+    std::uint16_t Footprint = 0;
+    std::uint16_t StartAddress = 0; // channel index: the start address minus 1
+};
+
+class UidTable {
+public:
+    static constexpr std::size_t kCapacity = 512;
+
+    std::array<UidRow, kCapacity> rows{};
+    std::size_t count = 0;
+
+    bool Full() const { return count >= kCapacity; }
+
+    // True when one of rows 0..count-1 holds this UID.
+    bool Contains(std::uint64_t uid) const;
+
+    // Fills row `count` with the UID and port-address (footprint and start address keep
+    // whatever the row held) and returns its index; -1 when the table is full.
+    int Append(std::uint64_t uid, std::uint16_t portAddress);
+
+    // Empties the list: the UIDs of the rows in use become 0, the other columns stay.
+    void Clear();
+
+    // Stable sort of rows 0..n-1 by StartAddress (n is cut to the count).
+    void SortByStartAddress(std::size_t n);
+};
+
+// "0x" and the UID as 12 upper-case hexadecimal digits.
+std::string UidHex(std::uint64_t uid);
+
+// The text of entry `index` of the responder list, e.g.
+// "1 UID:0x12AB000000C5 Addr:001 Ch:016 Uni:1".
+std::string UidLabel(std::size_t index, const UidRow& row);
+
+} // namespace rdm

@@ -1,0 +1,247 @@
+// RDM requests sent from the RDM page and the decoding of the answers into the page.
+
+#include "RdmWindowFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace rdmtest {
+namespace {
+
+using Commands = RdmWindow;
+
+TEST_F(Commands, EachCommandSends304BytesToItsTargetAndLogsThreeLines) {
+    List({0x12AB000000C5});
+    form->Message->clear();
+    rdm().RdmGetDeviceInfo();
+    const std::vector<QByteArray> sent = Sent(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 304);
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("No.1----->:0x12AB000000C5 Uni:1"),
+                                  QStringLiteral("Send To IP:127.0.0.1"),
+                                  QStringLiteral("Send Command:->GET:E120_DEVICE_INFO")}));
+
+    struct Case {
+        std::function<void()> send;
+        std::uint8_t commandClass;
+        std::uint16_t pid;
+        Bytes data;
+        QString log;
+    } cases[] = {
+        {[&] { rdm().RdmGetDeviceLabel(); },
+         0x20,
+         0x0082,
+         {},
+         QStringLiteral("Send Command:->GET:E120_DEVICE_LABEL")},
+        {[&] { rdm().RdmGetManufacturerLabel(); },
+         0x20,
+         0x0081,
+         {},
+         QStringLiteral("Send Command:->GET:E120_MANUFACTURER_LABEL")},
+        {[&] { rdm().RdmGetModelDescription(); },
+         0x20,
+         0x0080,
+         {},
+         QStringLiteral("Send Command:->GET:E120_DEVICE_MODEL_DESCRIPTION")},
+        {[&] { rdm().RdmGetPersonalityDescription(3); },
+         0x20,
+         0x00E1,
+         {3},
+         QStringLiteral("Send Command:->GET:E120_Personality_DESCRIPTION")},
+        {[&] { rdm().RdmSetStartAddress(300); },
+         0x30,
+         0x00F0,
+         {0x01, 0x2C},
+         QStringLiteral("Send Command:->SET:E120_DMX_START_ADDRESS 300")},
+        {[&] { rdm().RdmSetStartAddress(600); },
+         0x30,
+         0x00F0,
+         {0x02, 0x00},
+         QStringLiteral("Send Command:->SET:E120_DMX_START_ADDRESS 512")},
+        {[&] { rdm().RdmSetStartAddress(0); },
+         0x30,
+         0x00F0,
+         {0x00, 0x01},
+         QStringLiteral("Send Command:->SET:E120_DMX_START_ADDRESS 1")},
+        {[&] { rdm().RdmSetIdentify(1); },
+         0x30,
+         0x1000,
+         {1},
+         QStringLiteral("Send Command:->SET:E120_IDENTIFY_DEVICE1")},
+        {[&] { rdm().RdmSetPersonality(); },
+         0x30,
+         0x00E0,
+         {0}, // no selection
+         QStringLiteral("Send Command:->SET:E120_DMX_PERSONALITY")},
+        {[&] { rdm().RdmSetDeviceLabel(); },
+         0x30,
+         0x0082,
+         {'N', 'O', 'V', 'A', 'G', 'A', 'T', 'E'},
+         QStringLiteral("Send Command:->SET:E120_DEVICE_LABEL")},
+    };
+    for (const Case& c : cases) {
+        c.send();
+        const std::vector<Request> r = SentRequests(1);
+        ASSERT_EQ(r.size(), 1u) << c.log.toStdString();
+        EXPECT_EQ(r[0].raw.size(), 304);
+        EXPECT_EQ(r[0].destination, 0x12AB000000C5u);
+        EXPECT_EQ(r[0].commandClass, c.commandClass);
+        EXPECT_EQ(r[0].pid, c.pid);
+        EXPECT_EQ(r[0].data, c.data) << c.log.toStdString();
+        EXPECT_EQ(Log().last(), c.log);
+    }
+}
+
+TEST_F(Commands, TransactionNumberWrapsAndTargetIsBroughtIntoRange) {
+    List({0xA1, 0xA2});
+    rdm().RdmTransactionNumber = 254;
+    form->sweeps.CurrentUidIndex = 700;
+    for (int i = 0; i < 4; ++i)
+        rdm().RdmGetDeviceInfo();
+    const std::vector<Request> r = SentRequests(4);
+    ASSERT_EQ(r.size(), 4u);
+    const std::uint8_t expected[] = {254, 255, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r[i].transaction, expected[i]);
+        EXPECT_EQ(r[i].destination, 0xA1u);
+    }
+    EXPECT_EQ(form->sweeps.CurrentUidIndex, 0);
+
+    form->sweeps.CurrentUidIndex = -1;
+    rdm().RdmGetDeviceInfo();
+    EXPECT_EQ(SentRequests(1).at(0).destination, 0xA1u);
+    EXPECT_EQ(form->sweeps.CurrentUidIndex, 0);
+}
+
+TEST_F(Commands, PersonalityAndLabelTakenFromThePage) {
+    List({0xA1});
+    form->ComboBox_personality->addItems(
+        {QStringLiteral("Mode 1(4ch)"), QStringLiteral("Mode 2(8ch)")});
+    form->ComboBox_personality->setCurrentIndex(1);
+    rdm().RdmSetPersonality();
+    EXPECT_EQ(SentRequests(1).at(0).data, Bytes{2});
+
+    // 40 characters: the first 32 go.
+    form->Edit_DeviceName->setText(QString(40, QLatin1Char('x')));
+    rdm().RdmSetDeviceLabel();
+    Request r = SentRequests(1).at(0);
+    EXPECT_EQ(r.data.size(), 32u);
+    EXPECT_EQ(static_cast<std::uint8_t>(r.raw[25]), 24 + 32);
+
+    // Eleven Chinese characters are 33 bytes: the last one does not fit and goes whole.
+    form->Edit_DeviceName->setText(QString(11, QChar(0x706F)));
+    rdm().RdmSetDeviceLabel();
+    r = SentRequests(1).at(0);
+    EXPECT_EQ(r.data.size(), 30u);
+    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(r.data.data()), 30),
+              QString(10, QChar(0x706F)));
+}
+
+TEST_F(Commands, DeviceInfoFillsTheAddressedRowAndThePage) {
+    List({0xA1, 0xA2});
+    form->sweeps.CurrentUidIndex = 1;
+    form->Message->clear();
+    Receive(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0102, 16, 2, 3, 300)));
+    const rdm::UidRow& row = rdm().RdmUidList.rows[1];
+    EXPECT_EQ(row.Footprint, 16);
+    EXPECT_EQ(row.StartAddress, 299);
+    EXPECT_EQ(form->Edit_footprint->text(), QStringLiteral("16"));
+    EXPECT_EQ(form->Edit_address->text(), QStringLiteral("300"));
+    EXPECT_EQ(form->Edit_Category->text(), QStringLiteral("Moving Head"));
+    EXPECT_EQ(rdm().PersonalityCount, 3);
+    EXPECT_EQ(rdm().CurrentPersonality, 2);
+    EXPECT_EQ(Entries().at(1), QStringLiteral("2 UID:0x0000000000A2 Addr:300 Ch:016 Uni:1"));
+    EXPECT_EQ(Log(), QStringList{QStringLiteral(
+                         "Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x0060")});
+
+    struct Case {
+        std::uint16_t reported;
+        std::uint16_t stored;
+        QString shown;
+    } cases[] = {{1, 0, QStringLiteral("1")},
+                 {0, 0, QStringLiteral("1")},
+                 {512, 511, QStringLiteral("512")}};
+    for (const Case& c : cases) {
+        Receive(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0503, 4, 1, 1, c.reported)));
+        EXPECT_EQ(row.StartAddress, c.stored);
+        EXPECT_EQ(form->Edit_address->text(), c.shown);
+        EXPECT_EQ(form->Edit_Category->text(), QStringLiteral("/"));
+    }
+}
+
+TEST_F(Commands, DeviceInfoFromAnotherListedResponderFillsItsOwnRow) {
+    List({0xA1, 0xA2});
+    form->sweeps.CurrentUidIndex = 1;
+    Receive(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
+    EXPECT_EQ(rdm().RdmUidList.rows[0].Footprint, 8);
+    EXPECT_EQ(rdm().RdmUidList.rows[1].Footprint, 0);
+    // A responder the list does not hold: the addressed row.
+    Receive(Response(0xEE, 0x21, 0x0060, DeviceInfo(0x0101, 12, 1, 1, 30)));
+    EXPECT_EQ(rdm().RdmUidList.rows[1].Footprint, 12);
+}
+
+TEST_F(Commands, DeviceInfoMovesARunningSweepOn) {
+    List({0xA1, 0xA2});
+    form->sweeps.DeviceInfoSweep = {2, 0, 3, 0};
+    Receive(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
+    EXPECT_EQ(form->sweeps.DeviceInfoSweep.replyReceived, 1);
+    EXPECT_EQ(form->sweeps.DeviceInfoSweep.index, 1u);
+    form->sweeps.DeviceInfoSweep.index = 2; // at the end of the list it stays
+    Receive(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
+    EXPECT_EQ(form->sweeps.DeviceInfoSweep.index, 2u);
+}
+
+TEST_F(Commands, NackChangesNothingButIsLoggedAndCountsAsAReply) {
+    List({0xA1});
+    rdm().RdmUidList.rows[0].Footprint = 24;
+    form->sweeps.DeviceInfoSweep.replyReceived = 0;
+    form->Message->clear();
+    Receive(Response(0xA1, 0x21, 0x0060, {0x00, 0x06}, 2));
+    Receive(Response(0xA1, 0x21, 0x0082, {0x00, 0x00}, 2));
+    EXPECT_EQ(rdm().RdmUidList.rows[0].Footprint, 24);
+    EXPECT_EQ(form->Edit_DeviceName->text(), QStringLiteral("NOVAGATE"));
+    EXPECT_EQ(form->Edit_Category->text(), QStringLiteral("/"));
+    EXPECT_EQ(form->sweeps.DeviceInfoSweep.replyReceived, 1);
+    EXPECT_EQ(Log().size(), 2);
+}
+
+TEST_F(Commands, LabelsPersonalitiesAndOtherClasses) {
+    Receive(Response(0xA1, 0x21, 0x0081, {'A', 'c', 'm', 'e'}));
+    Receive(Response(0xA1, 0x21, 0x0080, {'S', 'p', 'o', 't', 0, 'x'}));
+    Receive(Response(0xA1, 0x21, 0x0082, {0xE7, 0x81, 0xAF}));
+    EXPECT_EQ(form->Edit_Manu->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(form->Edit_Model->text(), QStringLiteral("Spot"));
+    EXPECT_EQ(form->Edit_DeviceName->text(), QString(QChar(0x706F)));
+
+    // A label whose PDL reaches past the datagram: the bytes that came.
+    Bytes cut = Response(0xA1, 0x21, 0x0081, {'L', 'o', 'n', 'g', 'e', 'r'});
+    cut.erase(cut.end() - 5, cut.end()); // no checksum, three data bytes lost
+    Receive(cut);
+    EXPECT_EQ(form->Edit_Manu->text(), QStringLiteral("Lon"));
+
+    rdm().CurrentPersonality = 2;
+    form->Message->clear();
+    Receive(Response(0xA1, 0x21, 0x00E1, {1, 0x00, 0x04, 'A'}));
+    Receive(Response(0xA1, 0x21, 0x00E1, {2, 0x01, 0x00, 'B'}));
+    Receive(Response(0xA1, 0x21, 0x00E1, {3, 0x00, 0x10}));
+    ASSERT_EQ(form->ComboBox_personality->count(), 3);
+    EXPECT_EQ(form->ComboBox_personality->itemText(0), QStringLiteral("Mode 1(4ch)"));
+    EXPECT_EQ(form->ComboBox_personality->itemText(1), QStringLiteral("Mode 2(256ch)"));
+    EXPECT_EQ(form->ComboBox_personality->currentIndex(), 1);
+
+    Receive(Response(0xA1, 0x31, 0x00F0, {}));
+    Receive(Response(0xA1, 0x20, 0x0060, {})); // a request, not an answer
+    Receive(Response(0xA1, 0x21, 0x1234, {1, 2}));
+    EXPECT_EQ(Log(),
+              (QStringList{
+                  QStringLiteral("Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x00E1"),
+                  QStringLiteral("Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x00E1"),
+                  QStringLiteral("Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x00E1"),
+                  QStringLiteral("Receive from IP192.168.1.20 RDM_SET_COMMAND_RESPONSE PID:0x00F0"),
+                  QStringLiteral("Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x1234"),
+              }));
+}
+
+} // namespace
+} // namespace rdmtest

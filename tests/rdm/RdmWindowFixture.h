@@ -1,0 +1,202 @@
+#pragma once
+// The real main window on loopback, with a socket standing in for the nodes: it receives
+// what the tool sends. Datagrams from the nodes are handed to the window directly.
+
+#include "app/TForm1.h"
+#include "rdm/RdmPage.h"
+
+#include <QByteArray>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace rdmtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A request as the far end reads it.
+struct Request {
+    QByteArray raw;
+    std::uint64_t destination = 0;
+    std::uint16_t portAddress = 0;
+    std::uint8_t transaction = 0;
+    std::uint8_t commandClass = 0;
+    std::uint16_t pid = 0;
+    Bytes data;
+};
+
+inline Request ReadRequest(const QByteArray& raw) {
+    Request r;
+    r.raw = raw;
+    auto at = [&](int i) { return i < raw.size() ? static_cast<std::uint8_t>(raw[i]) : 0; };
+    for (int i = 26; i < 32; ++i)
+        r.destination = (r.destination << 8) | at(i);
+    r.portAddress = static_cast<std::uint16_t>((at(21) << 8) | at(23));
+    r.transaction = at(38);
+    r.commandClass = at(43);
+    r.pid = static_cast<std::uint16_t>((at(44) << 8) | at(45));
+    for (int i = 0; i < at(46); ++i)
+        r.data.push_back(at(47 + i));
+    return r;
+}
+
+inline void PushUid(Bytes& d, std::uint64_t uid) {
+    for (int shift = 40; shift >= 0; shift -= 8)
+        d.push_back(static_cast<std::uint8_t>(uid >> shift));
+}
+
+inline Bytes ArtHeader(std::uint8_t opHigh) {
+    return {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, opHigh, 0, 14};
+}
+
+inline Bytes TodData(std::uint8_t port, std::uint16_t portAddress,
+                     const std::vector<std::uint64_t>& uids, std::uint8_t commandResponse = 0) {
+    Bytes d = ArtHeader(0x81);
+    d.push_back(1);
+    d.push_back(port);
+    d.resize(21, 0);
+    d.push_back(static_cast<std::uint8_t>(portAddress >> 8));
+    d.push_back(commandResponse);
+    d.push_back(static_cast<std::uint8_t>(portAddress & 0xFF));
+    d.push_back(0);
+    d.push_back(static_cast<std::uint8_t>(uids.size()));
+    d.push_back(0);
+    d.push_back(static_cast<std::uint8_t>(uids.size()));
+    for (std::uint64_t uid : uids)
+        PushUid(d, uid);
+    return d;
+}
+
+// An ArtRdm response from `source` (response type 0 = ACK, 2 = NACK).
+inline Bytes Response(std::uint64_t source, std::uint8_t commandClass, std::uint16_t pid,
+                      const Bytes& data, std::uint8_t responseType = 0) {
+    Bytes d = ArtHeader(0x83);
+    d.push_back(1);
+    d.resize(24, 0);
+    d.push_back(0x01);
+    d.push_back(static_cast<std::uint8_t>(24 + data.size()));
+    PushUid(d, 0x888800000001);
+    PushUid(d, source);
+    d.push_back(0);
+    d.push_back(responseType);
+    d.push_back(0);
+    d.push_back(0);
+    d.push_back(0);
+    d.push_back(commandClass);
+    d.push_back(static_cast<std::uint8_t>(pid >> 8));
+    d.push_back(static_cast<std::uint8_t>(pid));
+    d.push_back(static_cast<std::uint8_t>(data.size()));
+    d.insert(d.end(), data.begin(), data.end());
+    std::uint16_t sum = 0xCC;
+    for (std::size_t i = 24; i < d.size(); ++i)
+        sum = static_cast<std::uint16_t>(sum + d[i]);
+    d.push_back(static_cast<std::uint8_t>(sum >> 8));
+    d.push_back(static_cast<std::uint8_t>(sum));
+    return d;
+}
+
+inline Bytes DeviceInfo(std::uint16_t category, std::uint16_t footprint, std::uint8_t personality,
+                        std::uint8_t personalities, std::uint16_t start) {
+    return {0x01,
+            0x00,
+            0x00,
+            0x01,
+            static_cast<std::uint8_t>(category >> 8),
+            static_cast<std::uint8_t>(category),
+            0,
+            0,
+            0,
+            1,
+            static_cast<std::uint8_t>(footprint >> 8),
+            static_cast<std::uint8_t>(footprint),
+            personality,
+            personalities,
+            static_cast<std::uint8_t>(start >> 8),
+            static_cast<std::uint8_t>(start),
+            0,
+            0,
+            0};
+}
+
+class RdmWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(far.bind(QHostAddress::LocalHost, 0));
+        TForm1::Options o;
+        o.localPort = 0;
+        o.remotePort = far.localPort();
+        o.programDir = dir.path();
+        o.dataDir = dir.path();
+        o.startTick = false;
+        form = std::make_unique<TForm1>(o);
+        form->errorDisplay = [this](const QString& m) { errors << m; };
+        form->ComboBoxSend->clear();
+        form->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));
+        form->ComboBoxSend->setCurrentIndex(0);
+        form->rdm().wait = [this](double ms) { waits.push_back(ms); };
+        form->link().bannerWritten = true; // keeps the start-up banner out of the log
+        form->Message->clear();
+    }
+
+    RdmPage& rdm() { return form->rdm(); }
+
+    // Everything the tool has sent since the last call.
+    std::vector<QByteArray> Sent(std::size_t expected = 0) {
+        std::vector<QByteArray> out;
+        for (;;) {
+            while (far.hasPendingDatagrams()) {
+                QByteArray d;
+                d.resize(static_cast<qsizetype>(far.pendingDatagramSize()));
+                far.readDatagram(d.data(), d.size());
+                out.push_back(d);
+            }
+            if (out.size() >= expected || !far.waitForReadyRead(2000))
+                return out;
+        }
+    }
+
+    std::vector<Request> SentRequests(std::size_t expected = 0) {
+        std::vector<Request> out;
+        for (const QByteArray& d : Sent(expected))
+            out.push_back(ReadRequest(d));
+        return out;
+    }
+
+    void Receive(const Bytes& datagram, const QString& from = QStringLiteral("192.168.1.20")) {
+        form->NMUDP1DataReceived(datagram, from);
+    }
+
+    // Adds responders through an ArtTodData for port A.
+    void List(const std::vector<std::uint64_t>& uids, std::uint16_t portAddress = 1) {
+        Receive(TodData(1, portAddress, uids));
+    }
+
+    QStringList Log() const {
+        QStringList lines = form->Message->toPlainText().split(QLatin1Char('\n'));
+        lines.removeAll(QString());
+        return lines;
+    }
+
+    QStringList Entries() const {
+        QStringList items;
+        for (int i = 0; i < form->ComboBox_UID->count(); ++i)
+            items << form->ComboBox_UID->itemText(i);
+        return items;
+    }
+
+    QTemporaryDir dir;
+    QUdpSocket far;
+    std::unique_ptr<TForm1> form;
+    QStringList errors;
+    std::vector<double> waits;
+};
+
+} // namespace rdmtest

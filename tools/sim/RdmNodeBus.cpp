@@ -1,0 +1,235 @@
+#include "sim/RdmNodeBus.h"
+
+#include "sim/NodeSimulator.h"
+#include "sim/SimWire.h"
+
+#include <QStringList>
+
+namespace sim {
+
+namespace {
+
+using namespace wire;
+
+// ArtTodRequest, ArtTodControl, ArtTodData and ArtRdm share Net at 21 and a command at 22.
+constexpr std::size_t kNet = 21;
+constexpr std::size_t kCommand = 22;
+constexpr std::size_t kAddress = 23; // ArtTodControl, ArtTodData, ArtRdm
+constexpr std::size_t kRequestAdCount = 23;
+constexpr std::size_t kRequestAddresses = 24;
+constexpr std::size_t kRequestMaxAddresses = 32;
+constexpr std::size_t kTodPort = 13;
+constexpr std::size_t kTodBindIndex = 20;
+constexpr std::size_t kTodUidTotal = 24;
+constexpr std::size_t kTodBlockCount = 26;
+constexpr std::size_t kTodUidCount = 27;
+constexpr std::size_t kTodUids = 28;
+constexpr std::size_t kRdmVer = 12;
+constexpr std::size_t kRdmMessage = 24;
+constexpr std::uint8_t kTodFull = 0x00;
+constexpr std::uint8_t kAtcNone = 0x00;
+constexpr std::uint8_t kAtcFlush = 0x01;
+constexpr std::uint8_t kArProcess = 0x00;
+
+constexpr std::uint16_t kProductCategories[] = {0x0101, 0x0102, 0x0103, 0x0509, 0x0401, 0x0300};
+
+QString UidText(std::uint64_t uid) {
+    return QStringLiteral("%1:%2")
+        .arg(static_cast<unsigned>(uid >> 32), 4, 16, QLatin1Char('0'))
+        .arg(static_cast<unsigned>(uid & 0xFFFFFFFF), 8, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString PortName(int port) {
+    return QString(QLatin1Char(static_cast<char>('A' + port)));
+}
+
+void SendTod(SimNode& node, int port, const SimNode::Datagram& request) {
+    auto& bus = node.Extension<RdmNodeBus>();
+    const auto packets =
+        BuildTodData(node.state(), port, bus.ports[static_cast<std::size_t>(port)]);
+    for (const auto& packet : packets) {
+        node.Reply(packet, request);
+        ++bus.todDataSent;
+    }
+    node.simulator().Log(QStringLiteral("%1 -> ArtTodData port %2 universe %3: %4 UID(s)")
+                             .arg(node.Address().toString(), PortName(port))
+                             .arg(node.state().PortAddress(port))
+                             .arg(bus.ports[static_cast<std::size_t>(port)].size()));
+}
+
+void OnTodControl(SimNode& node, const SimNode::Datagram& d) {
+    const std::uint8_t command = At(d.bytes, kCommand);
+    if (command != kAtcNone && command != kAtcFlush)
+        return;
+    const std::uint16_t portAddress =
+        static_cast<std::uint16_t>(((At(d.bytes, kNet) & 0x7F) << 8) | At(d.bytes, kAddress));
+    for (int port = 0; port < 4; ++port)
+        if (node.state().PortAddress(port) == portAddress)
+            SendTod(node, port, d);
+}
+
+void OnTodRequest(SimNode& node, const SimNode::Datagram& d) {
+    if (At(d.bytes, kCommand) != kTodFull)
+        return;
+    const std::uint8_t net = At(d.bytes, kNet) & 0x7F;
+    const std::size_t count =
+        std::min<std::size_t>(At(d.bytes, kRequestAdCount), kRequestMaxAddresses);
+    for (int port = 0; port < 4; ++port) {
+        const std::uint16_t portAddress = node.state().PortAddress(port);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (kRequestAddresses + i >= d.bytes.size())
+                break;
+            if (portAddress == ((net << 8) | At(d.bytes, kRequestAddresses + i))) {
+                SendTod(node, port, d);
+                break;
+            }
+        }
+    }
+}
+
+void OnRdm(SimNode& node, const SimNode::Datagram& d) {
+    if (At(d.bytes, kCommand) != kArProcess || d.bytes.size() <= kRdmMessage)
+        return;
+    const std::uint16_t portAddress =
+        static_cast<std::uint16_t>(((At(d.bytes, kNet) & 0x7F) << 8) | At(d.bytes, kAddress));
+    const std::span<const std::uint8_t> message = d.bytes.subspan(kRdmMessage);
+    auto& bus = node.Extension<RdmNodeBus>();
+    bool answered = false;
+    for (int port = 0; port < 4; ++port) {
+        if (node.state().PortAddress(port) != portAddress)
+            continue;
+        for (RdmResponder& responder : bus.ports[static_cast<std::size_t>(port)]) {
+            RdmAnswer answer = AnswerRdmRequest(responder, message);
+            if (!answer.applied.empty())
+                node.simulator().Log(QStringLiteral("%1 port %2 RDM %3: %4")
+                                         .arg(node.Address().toString(), PortName(port),
+                                              UidText(responder.uid),
+                                              QString::fromStdString(answer.applied)));
+            if (answer.response.empty())
+                continue;
+            std::vector<std::uint8_t> packet = NewPacket(kOpRdm, kRdmMessage);
+            packet[kRdmVer] = 0x01;
+            packet[kNet] = static_cast<std::uint8_t>(portAddress >> 8);
+            packet[kCommand] = kArProcess;
+            packet[kAddress] = static_cast<std::uint8_t>(portAddress & 0xFF);
+            packet.insert(packet.end(), answer.response.begin(), answer.response.end());
+            node.Reply(std::move(packet), d);
+            answered = true;
+        }
+    }
+    if (answered)
+        ++bus.rdmAnswered;
+    else
+        ++bus.rdmUnanswered;
+}
+
+} // namespace
+
+RdmResponder* RdmNodeBus::Find(std::uint64_t uid) {
+    for (auto& port : ports)
+        for (RdmResponder& responder : port)
+            if (responder.uid == uid)
+                return &responder;
+    return nullptr;
+}
+
+RdmResponder DefaultRdmResponder(int node, int port, int i) {
+    RdmResponder r;
+    r.uid = 0x7FF000000000ull | (static_cast<std::uint64_t>((node + 1) & 0xFFFF) << 16) |
+            (static_cast<std::uint64_t>(port & 0xFF) << 8) |
+            static_cast<std::uint64_t>((i + 1) & 0xFF);
+    r.manufacturerLabel = "NOVAGATE Sim";
+    const std::string number =
+        std::to_string(node + 1) + "." + PortName(port).toStdString() + "." + std::to_string(i + 1);
+    r.modelDescription = "Sim Fixture " + std::to_string(i % 3 + 1);
+    r.deviceLabel = "Fixture " + number;
+    r.modelId = static_cast<std::uint16_t>(0x0100 + i % 3);
+    r.productCategory =
+        kProductCategories[static_cast<std::size_t>(i) % std::size(kProductCategories)];
+    const std::uint16_t base = static_cast<std::uint16_t>(4 * (i % 4 + 1));
+    r.personalities = {{base, "Basic"},
+                       {static_cast<std::uint16_t>(2 * base), "Standard"},
+                       {static_cast<std::uint16_t>(4 * base), "Extended"}};
+    r.personality = 2;
+    // Later responders, and later nodes, sit lower in the universe, so sorting reorders them.
+    const int slot = (node * 8 + port * 2 + i) % 25;
+    r.startAddress = static_cast<std::uint16_t>(1 + 20 * (24 - slot));
+    return r;
+}
+
+std::vector<std::vector<std::uint8_t>> BuildTodData(const NodeState& state, int port,
+                                                    const std::vector<RdmResponder>& responders) {
+    std::vector<std::vector<std::uint8_t>> packets;
+    const std::uint16_t portAddress = state.PortAddress(port);
+    const std::size_t total = responders.size();
+    std::size_t block = 0;
+    std::size_t next = 0;
+    do {
+        const std::size_t count = std::min(kMaxUidsPerTodData, total - next);
+        std::vector<std::uint8_t> p = NewPacket(kOpTodData, kTodUids + 6 * count);
+        p[kRdmVer] = 0x01;
+        p[kTodPort] = static_cast<std::uint8_t>(port + 1);
+        p[kTodBindIndex] = 1;
+        p[kNet] = static_cast<std::uint8_t>(portAddress >> 8);
+        p[kCommand] = kTodFull;
+        p[kAddress] = static_cast<std::uint8_t>(portAddress & 0xFF);
+        PutBigEndian16(p, kTodUidTotal, static_cast<std::uint16_t>(total));
+        p[kTodBlockCount] = static_cast<std::uint8_t>(block);
+        p[kTodUidCount] = static_cast<std::uint8_t>(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t uid = responders[next + i].uid;
+            for (std::size_t b = 0; b < 6; ++b)
+                p[kTodUids + 6 * i + b] = static_cast<std::uint8_t>(uid >> (8 * (5 - b)));
+        }
+        packets.push_back(std::move(p));
+        next += count;
+        ++block;
+    } while (next < total);
+    return packets;
+}
+
+void InstallRdmResponders(NodeSimulator& simulator, const RdmSimOptions& options) {
+    simulator.AddNodeSetup([options](SimNode& node) {
+        auto& bus = node.Extension<RdmNodeBus>();
+        for (int port = 0; port < 4; ++port) {
+            auto& responders = bus.ports[static_cast<std::size_t>(port)];
+            responders.clear();
+            if (port >= options.ports)
+                continue;
+            for (int i = 0; i < options.respondersPerPort; ++i)
+                responders.push_back(DefaultRdmResponder(node.state().index, port, i));
+        }
+        node.OnOpcode(kOpTodControl, OnTodControl);
+        node.OnOpcode(kOpTodRequest, OnTodRequest);
+        node.OnOpcode(kOpRdm, OnRdm);
+    });
+}
+
+QString RdmStatusText(NodeSimulator& simulator) {
+    QStringList lines;
+    for (int k = 0; k < simulator.NodeCount(); ++k) {
+        SimNode& node = simulator.node(k);
+        auto& bus = node.Extension<RdmNodeBus>();
+        for (int port = 0; port < 4; ++port) {
+            const auto& responders = bus.ports[static_cast<std::size_t>(port)];
+            if (responders.empty())
+                continue;
+            QStringList items;
+            for (const RdmResponder& r : responders)
+                items << QStringLiteral("%1@%2/%3ch%4")
+                             .arg(UidText(r.uid))
+                             .arg(r.startAddress)
+                             .arg(r.Footprint())
+                             .arg(r.identify ? QStringLiteral(" identify") : QString());
+            lines << QStringLiteral("node %1 port %2 universe %3 rdm: %4")
+                         .arg(k + 1)
+                         .arg(PortName(port))
+                         .arg(node.state().PortAddress(port))
+                         .arg(items.join(QStringLiteral(", ")));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace sim

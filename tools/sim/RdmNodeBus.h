@@ -1,0 +1,53 @@
+#pragma once
+// RDM behind the simulated nodes: each node port carries a set of responders. The node
+// answers ArtTodControl and ArtTodRequest with ArtTodData for the port-address asked for, and
+// passes ArtRdm on to the responders of that port, returning their answers in ArtRdm.
+
+#include "sim/RdmResponder.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace sim {
+
+class NodeSimulator;
+struct NodeState;
+
+inline constexpr std::size_t kMaxUidsPerTodData = 200;
+
+// Per-node state (SimNode::Extension<RdmNodeBus>()).
+struct RdmNodeBus {
+    std::array<std::vector<RdmResponder>, 4> ports; // behind ports A to D
+    std::uint64_t todDataSent = 0;
+    std::uint64_t rdmAnswered = 0;
+    std::uint64_t rdmUnanswered = 0; // ArtRdm for this node that got no answer
+
+    RdmResponder* Find(std::uint64_t uid);
+};
+
+struct RdmSimOptions {
+    int respondersPerPort = 4; // behind each port that carries responders
+    int ports = 1;             // ports A.. that carry responders
+};
+
+// Responder i (from 0) behind port p (0 to 3) of node k: UID 7FF0:kkkkppii (the prototype
+// manufacturer range of E1.20), distinct labels, three personalities (the second is
+// current), start addresses that fall as i and k grow.
+RdmResponder DefaultRdmResponder(int node, int port, int i);
+
+// Fills every node's ports as the options say (now and for nodes created later) and
+// registers the handlers of ArtTodControl, ArtTodRequest and ArtRdm.
+void InstallRdmResponders(NodeSimulator& simulator, const RdmSimOptions& options = {});
+
+// The ArtTodData packets for one port: at most 200 UIDs each, UidTotal and BlockCount set.
+std::vector<std::vector<std::uint8_t>> BuildTodData(const NodeState& state, int port,
+                                                    const std::vector<RdmResponder>& responders);
+
+// One line per port with responders: UIDs, start addresses, identify.
+QString RdmStatusText(NodeSimulator& simulator);
+
+} // namespace sim
