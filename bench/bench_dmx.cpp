@@ -1,6 +1,7 @@
 // DMX console: one scene-player step, the monitor path and the recording path.
 
 #include "app/TForm1.h"
+#include "common/QtBenchMain.h"
 #include "dmx/DmxPage.h"
 #include "dmx/ScenePlayer.h"
 
@@ -110,11 +111,5 @@ BENCHMARK(BM_RecordingPath);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
+#include "common/QtBenchMain.h"
 #include "dmx/DmxPage.h"
 
 #include <QApplication>
@@ -378,12 +379,5 @@ void PrintSummary() {
 int main(int argc, char** argv) {
     if (argc >= 6 && std::strcmp(argv[1], kSenderFlag) == 0)
         return RunSender(argv + 2);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintSummary();
-    return 0;
+    return RunQtBenchmarks(argc, argv, PrintSummary);
 }

@@ -2,6 +2,7 @@
 // an image with its one log line per data byte, alone and into the window's message log.
 
 #include "app/TForm1.h"
+#include "common/QtBenchMain.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/IapPage.h"
 
@@ -129,11 +130,5 @@ BENCHMARK(BM_OpenHexFileIntoTheWindow)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // One paint of the patch window's map with 512 responders, and a drag step over it.
 
 #include "app/TForm1.h"
+#include "common/QtBenchMain.h"
 #include "rdm/PatchMap.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
@@ -94,11 +95,5 @@ BENCHMARK(BM_BuildMap512Responders);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

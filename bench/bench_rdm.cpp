@@ -2,6 +2,7 @@
 // opens the patch view, and decoding a DEVICE_INFO answer into the page.
 
 #include "app/TForm1.h"
+#include "common/QtBenchMain.h"
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmPage.h"
@@ -122,11 +123,5 @@ BENCHMARK(BM_DeviceInfoResponseIntoPage);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

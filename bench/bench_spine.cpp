@@ -2,6 +2,7 @@
 
 #include "app/TForm1.h"
 #include "artnet/ArtNetLink.h"
+#include "common/QtBenchMain.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -56,8 +57,8 @@ void BM_BuildArtDmx(benchmark::State& state) {
     std::array<std::uint8_t, 512> levels{};
     levels.fill(200);
     for (auto _ : state) {
-        const std::size_t n = artnet::BuildArtDmxLayout(link.Tx(), artnet::OpDmx,
-                                                        link.TakeSequence(), 300, levels);
+        const std::size_t n =
+            artnet::BuildArtDmxLayout(link.Tx(), artnet::OpDmx, link.TakeSequence(), 300, levels);
         benchmark::DoNotOptimize(n);
         benchmark::ClobberMemory();
     }
@@ -81,11 +82,5 @@ BENCHMARK(BM_LogAppendAt100kLines)->Iterations(2000);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

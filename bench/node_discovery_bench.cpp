@@ -4,6 +4,7 @@
 #include "app/TForm1.h"
 #include "artnet/NodePage.h"
 #include "artnet/NodeProtocol.h"
+#include "common/QtBenchMain.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -104,11 +105,5 @@ BENCHMARK(BM_HandleArtPollReplyNewNode);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -425,3 +425,24 @@ TEST(Send, AFailedSendFromAClickReachesTheErrorDisplay) {
     EXPECT_THROW(w->SendArtNetPacket(QString(), n), std::runtime_error);
     EXPECT_EQ(w.LogLines(), before) << "a click's failure goes to the error display";
 }
+
+TEST(Tick, AFailedSendIsLoggedOnceUntilASendWorksAgainAndTheTickGoesOn) {
+    TestWindow w;
+    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    w->ComboBoxSend->clear(); // no broadcast address: every send fails
+    const auto failures = [&] { return w.LogLines().filter(QStringLiteral(" failed: ")).size(); };
+    const std::uint8_t sequence = w->link().ArtDmxSequence;
+    for (int i = 0; i < 5; ++i)
+        w->OnTick();
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(w->link().ArtDmxSequence, static_cast<std::uint8_t>(sequence + 5))
+        << "every tick still ran its job";
+    EXPECT_TRUE(w.errors.isEmpty()) << "the tick shows no message box";
+
+    w->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));
+    w->OnTick();
+    w->ComboBoxSend->clear();
+    w->OnTick();
+    w->OnTick();
+    EXPECT_EQ(failures(), 2) << "logged again after a send had worked";
+}
