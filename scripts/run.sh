@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" "$root/build"
 sim_pid=""
 if [ "${1:-}" != "--no-sim" ] && [ -x "$root/build/tools/novagate-sim" ]; then
-    "$root/build/tools/novagate-sim" --nodes 3 &
+    "$root/build/tools/novagate-sim" --nodes 3 --rdm 4 --serial &
     sim_pid=$!
     trap 'kill "$sim_pid" 2>/dev/null || true' EXIT
 fi

@@ -6,7 +6,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 if [ "${1:-}" = "--sanitize" ]; then
     build_dir="$root/build-asan"
-    "$root/scripts/build.sh" "$build_dir" -DNOVAGATE_SANITIZE=ON -DNOVAGATE_BENCH=OFF -DNOVAGATE_WERROR=ON
+    "$root/scripts/build.sh" "$build_dir" -DNOVAGATE_SANITIZE=ON -DNOVAGATE_BENCH=OFF -DNOVAGATE_WERROR=ON \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
     export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
