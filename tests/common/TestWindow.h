@@ -3,6 +3,9 @@
 // and data files, no running tick, and errors collected instead of shown in a message box.
 
 #include "app/TForm1.h"
+#include "artnet/UdpEndpoint.h"
+
+#include <QComboBox>
 
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -12,7 +15,9 @@
 #include <ostream>
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 struct TestWindow {
     QTemporaryDir dir;
@@ -33,3 +38,14 @@ struct TestWindow {
     TForm1* operator->() const { return form.get(); }
     QStringList LogLines() const { return form->Message->toPlainText().split(QLatin1Char('\n')); }
 };
+
+// Points the window's broadcasts at simulated nodes on loopback. The nodes listen on the port
+// the window holds, as real nodes use one port for both directions; returns that port.
+inline std::uint16_t SendToLoopbackNodes(TForm1& form) {
+    const std::uint16_t port = form.endpoint()->LocalPort();
+    form.endpoint()->SetRemotePort(port);
+    form.ComboBoxSend->clear();
+    form.ComboBoxSend->addItem(QStringLiteral("127.255.255.255"));
+    form.ComboBoxSend->setCurrentIndex(0);
+    return port;
+}

@@ -3,6 +3,7 @@
 
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
+#include "common/TestWindow.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
 #include "sim/NodeSimulator.h"
@@ -34,13 +35,8 @@ protected:
         o.startTick = false;
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };
-        // The simulator listens on the port the window holds, as nodes use 6454 for both.
-        const std::uint16_t port = form->endpoint()->LocalPort();
+        const std::uint16_t port = SendToLoopbackNodes(*form);
         ASSERT_NE(port, 0);
-        form->endpoint()->SetRemotePort(port);
-        form->ComboBoxSend->clear();
-        form->ComboBoxSend->addItem(QStringLiteral("127.255.255.255"));
-        form->ComboBoxSend->setCurrentIndex(0);
         form->rdm().wait = [](double) {};
         patch = std::make_unique<TForm2>(*form);
         form->SetForm2(patch.get());
