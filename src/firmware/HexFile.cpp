@@ -237,11 +237,12 @@ PassResult RunPass(std::FILE* f, Pass pass, std::span<std::uint8_t> slot, std::i
         case 1:
             result.ok = true;
             return result;
-        case 2:
-        case 4:
+        case 2: // extended segment address: paragraphs of 16 bytes
+        case 4: // extended linear address: the upper 16 bits
             if (r.count != 2)
                 return fail(LineError(line, "not a valid record"));
-            upper = static_cast<std::int64_t>(r.bytes[4] << 8 | r.bytes[5]) << 16;
+            upper = static_cast<std::int64_t>(r.bytes[4] << 8 | r.bytes[5])
+                    << (r.type == 2 ? 4 : 16);
             break;
         default: // 3 and 5: start addresses, nothing to place
             break;

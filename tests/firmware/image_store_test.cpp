@@ -285,6 +285,24 @@ TEST(HexFileCheck, PlacesDataRecordsRelativeToTheFirst) {
     }
 }
 
+TEST(HexFileCheck, SegmentAddressRecordsCountSixteenBytesPerUnit) {
+    // Segment 0x1000 is address 0x10000; segment 0x1001 starts 16 bytes later.
+    const std::string text = Rec(0, 2, {0x10, 0x00}) + "\n" + Rec(0, 0, {0x11, 0x22}) + "\n" +
+                             Rec(0, 2, {0x10, 0x01}) + "\n" + Rec(0, 0, {0x33, 0x44}) + "\n" +
+                             Rec(0, 1, {}) + "\n";
+    Folder f;
+    FirmwareImage image;
+    Logs logs;
+    LoadNetworkImage(f.WriteText("segments.hex", text), image, logs.Log(), logs.Memo());
+    Bytes expected(18, 0xFF);
+    expected[0] = 0x11;
+    expected[1] = 0x22;
+    expected[16] = 0x33;
+    expected[17] = 0x44;
+    EXPECT_EQ(SlotBytes(image, kNetworkSlot, 0, expected.size()), expected);
+    EXPECT_EQ(image[kNetworkSlot].length, 16); // 18 rounded down to a multiple of 4
+}
+
 TEST(HexFileCheck, LogsEachDataByteWithTheRunningSum) {
     Folder f;
     std::string log;
