@@ -2,6 +2,7 @@
 // The configuration frame exchanged with a node over the serial line: an RDM-shaped request
 // carrying the node's network settings, its answer, and the log lines of both.
 
+#include "rdm/RdmFrame.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,13 @@ inline constexpr std::uint16_t kNodeConfigPid = 0x8685;
 inline constexpr std::uint8_t kFactoryFlag = 0xFF;
 
 using Uid = std::array<std::uint8_t, 6>;
-inline constexpr Uid kControllerUid{0x88, 0x88, 0x00, 0x00, 0x00, 0x01};
+// The tool's own RDM UID, the same one its ArtRdm requests carry.
+inline constexpr Uid kControllerUid{static_cast<std::uint8_t>(rdm::kControllerUid >> 40),
+                                    static_cast<std::uint8_t>(rdm::kControllerUid >> 32),
+                                    static_cast<std::uint8_t>(rdm::kControllerUid >> 24),
+                                    static_cast<std::uint8_t>(rdm::kControllerUid >> 16),
+                                    static_cast<std::uint8_t>(rdm::kControllerUid >> 8),
+                                    static_cast<std::uint8_t>(rdm::kControllerUid)};
 inline constexpr Uid kSerialNodeUid{0x66, 0x66, 0x00, 0x00, 0x00, 0x01};
 
 using Ipv4Bytes = std::array<std::uint8_t, 4>;
