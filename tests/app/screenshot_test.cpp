@@ -4,6 +4,7 @@
 // NOVAGATE_SCREENSHOT_DIR names the folder (default: docs in the working folder).
 
 #include "app/TForm1.h"
+#include "common/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,7 @@ TEST(Screenshots, DISABLED_MainWindowInChineseAndEnglish) {
         ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
         config.write(QByteArray("[Form1]\r\nLanguage=") + code + "\r\n");
         config.close();
-        TForm1::Options options;
-        options.localPort = 0;
-        options.programDir = dir.path();
-        options.dataDir = dir.path();
-        options.userConfigDir = dir.filePath(QStringLiteral("user"));
-        options.startTick = false;
+        TForm1::Options options = LoopbackOptions(dir);
         TForm1 form(options);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         QTest::qWait(200);

@@ -19,6 +19,17 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
+// Options for a window in a test: any free UDP port, settings and data in `dir`, no tick.
+inline TForm1::Options LoopbackOptions(const QTemporaryDir& dir) {
+    TForm1::Options options;
+    options.localPort = 0;
+    options.programDir = dir.path();
+    options.dataDir = dir.path();
+    options.userConfigDir = dir.filePath(QStringLiteral("user"));
+    options.startTick = false;
+    return options;
+}
+
 struct TestWindow {
     QTemporaryDir dir;
     QStringList errors;

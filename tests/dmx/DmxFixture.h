@@ -3,6 +3,7 @@
 // to hand it datagrams.
 
 #include "app/TForm1.h"
+#include "common/TestWindow.h"
 #include "dmx/DmxPage.h"
 
 #include <QComboBox>
@@ -63,12 +64,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(receiver.state() == QAbstractSocket::BoundState ||
                     receiver.bind(QHostAddress::LocalHost, 0));
-        TForm1::Options o;
-        o.localPort = 0;
+        TForm1::Options o = LoopbackOptions(dir);
         o.remotePort = receiver.localPort();
-        o.programDir = dir.path();
-        o.dataDir = dir.path();
-        o.startTick = false;
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };
         form->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));

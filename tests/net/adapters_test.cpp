@@ -1,5 +1,6 @@
 #include "app/Language.h"
 #include "app/TForm1.h"
+#include "common/TestWindow.h"
 #include "net/Ipv4.h"
 #include "net/NetTools.h"
 
@@ -59,12 +60,7 @@ TEST(Ipv4, ASavedIndexOutsideTheListSelectsTheFirstEntry) {
 class AdaptersTest : public ::testing::Test {
 protected:
     TForm1& Start() {
-        TForm1::Options options;
-        options.localPort = 0;
-        options.programDir = dir.path();
-        options.dataDir = dir.path();
-        options.userConfigDir = dir.filePath(QStringLiteral("user"));
-        options.startTick = false;
+        TForm1::Options options = LoopbackOptions(dir);
         form = std::make_unique<TForm1>(options);
         return *form;
     }

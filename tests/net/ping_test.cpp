@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "common/TestWindow.h"
 #include "net/IcmpClient.h"
 #include "net/IcmpPacket.h"
 #include "net/NetTools.h"
@@ -114,12 +115,7 @@ struct FakeEcho : net::EchoTransport {
 class PingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TForm1::Options options;
-        options.localPort = 0;
-        options.programDir = dir.path();
-        options.dataDir = dir.path();
-        options.userConfigDir = dir.filePath(QStringLiteral("user"));
-        options.startTick = false;
+        TForm1::Options options = LoopbackOptions(dir);
         form = std::make_unique<TForm1>(options);
     }
     FakeEcho& Fake(std::function<net::EchoStatus(std::uint32_t, std::uint16_t)> answer) {

@@ -28,11 +28,7 @@ class RdmEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        TForm1::Options o;
-        o.localPort = 0;
-        o.programDir = dir.path();
-        o.dataDir = dir.path();
-        o.startTick = false;
+        TForm1::Options o = LoopbackOptions(dir);
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };
         const std::uint16_t port = SendToLoopbackNodes(*form);

@@ -3,6 +3,7 @@
 // what the tool sends. Datagrams from the nodes are handed to the window directly.
 
 #include "app/TForm1.h"
+#include "common/TestWindow.h"
 #include "rdm/RdmPage.h"
 
 #include <QByteArray>
@@ -130,12 +131,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(far.bind(QHostAddress::LocalHost, 0));
-        TForm1::Options o;
-        o.localPort = 0;
+        TForm1::Options o = LoopbackOptions(dir);
         o.remotePort = far.localPort();
-        o.programDir = dir.path();
-        o.dataDir = dir.path();
-        o.startTick = false;
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };
         form->ComboBoxSend->clear();

@@ -4,6 +4,7 @@
 // NOVAGATE_SCREENSHOT_DIR names the folder (default: docs in the working folder).
 
 #include "app/TForm1.h"
+#include "common/TestWindow.h"
 #include "dmx/DmxPage.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
@@ -36,12 +37,7 @@ TEST(Screenshots, DISABLED_PatchWindowInChineseAndEnglish) {
         ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
         config.write(QByteArray("[Form1]\r\nLanguage=") + code + "\r\n");
         config.close();
-        TForm1::Options options;
-        options.localPort = 0;
-        options.programDir = dir.path();
-        options.dataDir = dir.path();
-        options.userConfigDir = dir.filePath(QStringLiteral("user"));
-        options.startTick = false;
+        TForm1::Options options = LoopbackOptions(dir);
         TForm1 form(options);
         TForm2 patch(form);
         form.SetForm2(&patch);
