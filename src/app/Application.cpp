@@ -4,21 +4,24 @@
 
 #include <exception>
 
-namespace {
-void ShowException(const QString& message) {
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("NOVAGATE"), message);
-}
-} // namespace
-
-bool Application::notify(QObject* receiver, QEvent* event) {
+bool DeliverGuarded(const std::function<bool()>& deliver,
+                    const std::function<void(const QString&)>& show) {
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (const std::exception& error) {
-        ShowException(QString::fromLocal8Bit(error.what()));
+        show(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ShowException(QString());
+        show(QString());
     }
     return false;
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    return DeliverGuarded([&] { return QApplication::notify(receiver, event); },
+                          [](const QString& message) {
+                              QMessageBox::critical(QApplication::activeWindow(),
+                                                    QStringLiteral("NOVAGATE"), message);
+                          });
 }
 
 bool HasDisplay() {
