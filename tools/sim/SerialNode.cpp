@@ -93,21 +93,34 @@ std::vector<std::uint8_t> SerialNodeProtocol::Feed(std::span<const std::uint8_t>
     return out;
 }
 
+// A whole loader marker at the front of the input is consumed and counted; the start of one
+// waits for more bytes.
+SerialNodeProtocol::MarkerAtFront SerialNodeProtocol::TakeMarker() {
+    if (in_.empty() || in_[0] != static_cast<std::uint8_t>(kMarker[0]))
+        return MarkerAtFront::None;
+    const std::size_t n = std::min(in_.size(), kMarkerSize);
+    if (std::memcmp(in_.data(), kMarker, n) != 0)
+        return MarkerAtFront::None;
+    if (n < kMarkerSize)
+        return MarkerAtFront::Partial;
+    in_.erase(in_.begin(), in_.begin() + kMarkerSize);
+    ++loader.markersSeen;
+    return MarkerAtFront::Whole;
+}
+
 // Looks for a configuration frame or the loader marker at the front of the input.
 bool SerialNodeProtocol::ConfigStep(std::vector<std::uint8_t>& out) {
     if (in_.empty())
         return false;
-    if (in_[0] == static_cast<std::uint8_t>(kMarker[0])) {
-        const std::size_t n = std::min(in_.size(), kMarkerSize);
-        if (std::memcmp(in_.data(), kMarker, n) == 0) {
-            if (n < kMarkerSize)
-                return false;
-            in_.erase(in_.begin(), in_.begin() + kMarkerSize);
-            ++loader.markersSeen;
-            mode_ = Mode::Loader;
-            Event("loader: marker seen, waiting for the image header");
-            return true;
-        }
+    switch (TakeMarker()) {
+    case MarkerAtFront::Partial:
+        return false;
+    case MarkerAtFront::Whole:
+        mode_ = Mode::Loader;
+        Event("loader: marker seen, waiting for the image header");
+        return true;
+    case MarkerAtFront::None:
+        break;
     }
     if (in_[0] != kStart) {
         in_.erase(in_.begin()); // the break byte, noise
@@ -201,15 +214,13 @@ void SerialNodeProtocol::Answer(std::span<const std::uint8_t> request,
 bool SerialNodeProtocol::LoaderStep() {
     if (in_.empty())
         return false;
-    if (in_[0] == static_cast<std::uint8_t>(kMarker[0])) {
-        const std::size_t n = std::min(in_.size(), kMarkerSize);
-        if (std::memcmp(in_.data(), kMarker, n) == 0) {
-            if (n < kMarkerSize)
-                return false;
-            in_.erase(in_.begin(), in_.begin() + kMarkerSize);
-            ++loader.markersSeen;
-            return true;
-        }
+    switch (TakeMarker()) {
+    case MarkerAtFront::Partial:
+        return false;
+    case MarkerAtFront::Whole:
+        return true;
+    case MarkerAtFront::None:
+        break;
     }
     if (in_[0] != kHeaderMark) {
         in_.erase(in_.begin());

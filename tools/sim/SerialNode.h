@@ -66,6 +66,8 @@ public:
 private:
     enum class Mode { Config, Loader, Image };
     // Each returns false when it needs more bytes.
+    enum class MarkerAtFront { None, Partial, Whole };
+    MarkerAtFront TakeMarker();
     bool ConfigStep(std::vector<std::uint8_t>& out);
     bool LoaderStep();
     bool ImageStep();
