@@ -3,7 +3,7 @@
 
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
-#include "common/TestWindow.h"
+#include "rdm/RdmNetworkFixture.h"
 #include "rdm/RdmPage.h"
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
@@ -24,40 +24,9 @@
 
 namespace {
 
-class RdmEndToEnd : public ::testing::Test {
+class RdmEndToEnd : public RdmNetworkFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        TForm1::Options o = LoopbackOptions(dir);
-        form = std::make_unique<TForm1>(o);
-        form->errorDisplay = [this](const QString& m) { errors << m; };
-        const std::uint16_t port = SendToLoopbackNodes(*form);
-        ASSERT_NE(port, 0);
-        form->rdm().wait = [](double) {};
-
-        sim::NodeSimulator::Options s;
-        s.nodes = 2;
-        s.port = port;
-        simulator = std::make_unique<sim::NodeSimulator>(s);
-        sim::InstallRdmResponders(*simulator, {6, 2});
-        QString error;
-        ASSERT_TRUE(simulator->Start(&error)) << error.toStdString();
-        // Both nodes on the same Sub-Net: their port A lines share universe 0.
-        simulator->node(1).state().subSwitch = 0;
-    }
-
-    sim::RdmResponder& Responder(std::uint64_t uid) {
-        for (int k = 0; k < simulator->NodeCount(); ++k)
-            if (sim::RdmResponder* r = simulator->node(k).Extension<sim::RdmNodeBus>().Find(uid))
-                return *r;
-        ADD_FAILURE() << "no responder " << std::hex << uid;
-        static sim::RdmResponder none;
-        return none;
-    }
-
-    int LogCount(const QString& part) const {
-        return static_cast<int>(form->Message->toPlainText().count(part));
-    }
+    void SetUp() override { StartNetwork({6, 2}); }
 
     bool WaitForLog(const QString& part, int count) {
         return QTest::qWaitFor([&] { return LogCount(part) >= count; }, 3000);
@@ -94,11 +63,6 @@ protected:
         }
         return ticks;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<sim::NodeSimulator> simulator;
-    QStringList errors;
 };
 
 TEST_F(RdmEndToEnd, FindListsPortAAndTheSweepFillsEveryRow) {

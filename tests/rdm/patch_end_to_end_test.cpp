@@ -3,7 +3,7 @@
 
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
-#include "common/TestWindow.h"
+#include "rdm/RdmNetworkFixture.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
 #include "sim/NodeSimulator.h"
@@ -24,49 +24,25 @@
 
 namespace {
 
-class PatchEndToEnd : public ::testing::Test {
+class PatchEndToEnd : public RdmNetworkFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        TForm1::Options o = LoopbackOptions(dir);
-        form = std::make_unique<TForm1>(o);
-        form->errorDisplay = [this](const QString& m) { errors << m; };
-        const std::uint16_t port = SendToLoopbackNodes(*form);
-        ASSERT_NE(port, 0);
-        form->rdm().wait = [](double) {};
+        StartNetwork({4, 1});
+        if (HasFatalFailure())
+            return;
         patch = std::make_unique<TForm2>(*form);
         form->SetForm2(patch.get());
         patch->errorDisplay = [this](const QString& m) { errors << m; };
-
-        sim::NodeSimulator::Options s;
-        s.nodes = 2;
-        s.port = port;
-        simulator = std::make_unique<sim::NodeSimulator>(s);
-        sim::InstallRdmResponders(*simulator, {4, 1});
-        QString error;
-        ASSERT_TRUE(simulator->Start(&error)) << error.toStdString();
-        simulator->node(1).state().subSwitch = 0; // both port A lines on universe 0
     }
 
     void TearDown() override {
-        form->SetForm2(nullptr);
+        if (form)
+            form->SetForm2(nullptr);
         patch.reset();
     }
 
-    sim::RdmResponder& Responder(std::uint64_t uid) {
-        for (int k = 0; k < simulator->NodeCount(); ++k)
-            if (sim::RdmResponder* r = simulator->node(k).Extension<sim::RdmNodeBus>().Find(uid))
-                return *r;
-        ADD_FAILURE() << "no responder " << std::hex << uid;
-        static sim::RdmResponder none;
-        return none;
-    }
     sim::RdmResponder& ResponderOfRow(int row) {
         return Responder(form->rdm().RdmUidList.rows[static_cast<std::size_t>(row)].Uid);
-    }
-
-    int LogCount(const QString& part) const {
-        return static_cast<int>(form->Message->toPlainText().count(part));
     }
 
     // Find on port A, then the DEVICE_INFO sweep over the RDM page's ticks.
@@ -106,11 +82,7 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
     std::unique_ptr<TForm2> patch;
-    std::unique_ptr<sim::NodeSimulator> simulator;
-    QStringList errors;
 };
 
 TEST_F(PatchEndToEnd, DraggedAddressesAreWrittenAndOnlyTheSelectedResponderIdentifies) {
