@@ -1,6 +1,7 @@
 // DMX console: one scene-player step, the monitor path and the recording path.
 
 #include "app/TForm1.h"
+#include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 #include "dmx/DmxPage.h"
 #include "dmx/ScenePlayer.h"
@@ -22,16 +23,6 @@ std::vector<std::uint8_t> ArtDmxDatagram(std::uint8_t seed) {
     for (int i = 0; i < 512; ++i)
         d.push_back(static_cast<std::uint8_t>(seed + i));
     return d;
-}
-
-std::unique_ptr<TForm1> MakeWindow(QTemporaryDir& dir) {
-    TForm1::Options o;
-    o.localPort = 0;
-    o.programDir = o.dataDir = dir.path();
-    o.startTick = false;
-    auto form = std::make_unique<TForm1>(o);
-    form->errorDisplay = [](const QString&) {};
-    return form;
 }
 
 // Every channel differs between the two scenes, so each fade step writes all 512.
@@ -60,7 +51,7 @@ BENCHMARK(BM_ScenePlayerStep);
 // paint (1: the grid and log are painted after every packet), cells whose level changes.
 void BM_MonitorPath(benchmark::State& state) {
     QTemporaryDir dir;
-    auto form = MakeWindow(dir);
+    auto form = MakeBenchWindow(dir);
     form->PageControl1->setCurrentWidget(form->TabSheet4);
     QApplication::processEvents();
     const bool paint = state.range(0) != 0;
@@ -81,7 +72,7 @@ BENCHMARK(BM_MonitorPath)->ArgNames({"paint", "changed"})->ArgsProduct({{0, 1}, 
 // Packets of other universes on the VIEW page: dropped after the universe check.
 void BM_MonitorOtherUniverse(benchmark::State& state) {
     QTemporaryDir dir;
-    auto form = MakeWindow(dir);
+    auto form = MakeBenchWindow(dir);
     form->PageControl1->setCurrentWidget(form->TabSheet4);
     auto datagram = ArtDmxDatagram(1);
     datagram[14] = 9;
@@ -95,7 +86,7 @@ BENCHMARK(BM_MonitorOtherUniverse);
 // Recording: each packet is one 518-byte record handed to the file system.
 void BM_RecordingPath(benchmark::State& state) {
     QTemporaryDir dir;
-    auto form = MakeWindow(dir);
+    auto form = MakeBenchWindow(dir);
     form->PageControl1->setCurrentWidget(form->TabSheet4);
     form->SpeedButton23->click();
     const std::vector<std::uint8_t> datagrams[2] = {ArtDmxDatagram(1), ArtDmxDatagram(2)};

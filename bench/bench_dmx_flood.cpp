@@ -6,6 +6,7 @@
 
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
+#include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 #include "dmx/DmxPage.h"
 
@@ -218,10 +219,8 @@ void RunFlood(benchmark::State& state, bool viewPage) {
         }
     });
 
-    TForm1::Options o;
-    o.localPort = 0;
+    TForm1::Options o = BenchWindowOptions(dir);
     o.remotePort = sink.localPort();
-    o.programDir = o.dataDir = dir.path();
     o.startTick = true;
     TForm1 form(o);
     form.errorDisplay = [](const QString&) {};

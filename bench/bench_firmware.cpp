@@ -2,6 +2,7 @@
 // an image with its one log line per data byte, alone and into the window's message log.
 
 #include "app/TForm1.h"
+#include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/IapPage.h"
@@ -103,10 +104,7 @@ BENCHMARK(BM_LoadHexFileWithLogLines)
 void BM_OpenHexFileIntoTheWindow(benchmark::State& state) {
     QTemporaryDir dir;
     const std::string path = WriteHexFile(dir, static_cast<std::size_t>(state.range(0)));
-    TForm1::Options o;
-    o.localPort = 0;
-    o.programDir = o.dataDir = dir.path();
-    o.startTick = false;
+    TForm1::Options o = BenchWindowOptions(dir);
     TForm1 form(o);
     auto dialogs = std::make_unique<ScriptedFileDialogs>();
     ScriptedFileDialogs* scripted = dialogs.get();

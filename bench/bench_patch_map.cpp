@@ -1,6 +1,7 @@
 // One paint of the patch window's map with 512 responders, and a drag step over it.
 
 #include "app/TForm1.h"
+#include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 #include "rdm/PatchMap.h"
 #include "rdm/RdmPage.h"
@@ -26,10 +27,7 @@ struct Windows {
     std::unique_ptr<TForm2> patch;
 
     explicit Windows(QSize size = {TForm2::kDesignWidth, TForm2::kDesignHeight}) {
-        TForm1::Options o;
-        o.localPort = 0;
-        o.programDir = o.dataDir = dir.path();
-        o.startTick = false;
+        TForm1::Options o = BenchWindowOptions(dir);
         form = std::make_unique<TForm1>(o);
         patch = std::make_unique<TForm2>(*form);
         form->SetForm2(patch.get());

@@ -2,6 +2,7 @@
 // opens the patch view, and decoding a DEVICE_INFO answer into the page.
 
 #include "app/TForm1.h"
+#include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
@@ -17,14 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::unique_ptr<TForm1> MakeWindow(QTemporaryDir& dir) {
-    TForm1::Options o;
-    o.localPort = 0;
-    o.programDir = o.dataDir = dir.path();
-    o.startTick = false;
-    return std::make_unique<TForm1>(o);
-}
 
 std::vector<std::uint8_t> TodData(std::uint64_t firstUid, int count) {
     std::vector<std::uint8_t> d = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x81, 0, 14};
@@ -55,7 +48,7 @@ BENCHMARK(BM_BuildArtRdmRequest);
 // compared with all 512 rows.
 void BM_TodDataAgainstFullList(benchmark::State& state) {
     QTemporaryDir dir;
-    auto form = MakeWindow(dir);
+    auto form = MakeBenchWindow(dir);
     form->link().bannerWritten = true;
     for (int p = 0; p < 3; ++p)
         form->NMUDP1DataReceived(TodData(0x010000000000 + 200 * static_cast<std::uint64_t>(p), 200),
@@ -77,7 +70,7 @@ BENCHMARK(BM_TodDataAgainstFullList);
 // Opening the patch view: 512 rows in falling address order sorted and relabelled.
 void BM_SortFullListByAddress(benchmark::State& state) {
     QTemporaryDir dir;
-    auto form = MakeWindow(dir);
+    auto form = MakeBenchWindow(dir);
     form->link().bannerWritten = true;
     for (int p = 0; p < 3; ++p)
         form->NMUDP1DataReceived(TodData(0x010000000000 + 200 * static_cast<std::uint64_t>(p), 200),
@@ -95,7 +88,7 @@ BENCHMARK(BM_SortFullListByAddress)->Unit(benchmark::kMillisecond);
 
 void BM_DeviceInfoResponseIntoPage(benchmark::State& state) {
     QTemporaryDir dir;
-    auto form = MakeWindow(dir);
+    auto form = MakeBenchWindow(dir);
     form->link().bannerWritten = true;
     form->NMUDP1DataReceived(TodData(0x12AB00000001, 200), QStringLiteral("127.0.0.2"));
     std::vector<std::uint8_t> d = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x83, 0, 14};

@@ -2,6 +2,7 @@
 
 #include "app/TForm1.h"
 #include "artnet/ArtNetLink.h"
+#include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 
 #include <QApplication>
@@ -22,14 +23,6 @@ std::vector<std::uint8_t> ArtDmxDatagram() {
     return {tx.begin(), tx.end()};
 }
 
-std::unique_ptr<TForm1> MakeWindow(QTemporaryDir& dir) {
-    TForm1::Options o;
-    o.localPort = 0;
-    o.programDir = o.dataDir = dir.path();
-    o.startTick = false;
-    return std::make_unique<TForm1>(o);
-}
-
 void BM_ReceivePathCopyCheckRoute(benchmark::State& state) {
     artnet::ArtNetLink link;
     const auto datagram = ArtDmxDatagram();
@@ -43,7 +36,7 @@ BENCHMARK(BM_ReceivePathCopyCheckRoute);
 
 void BM_WindowReceiveAndDispatch(benchmark::State& state) {
     QTemporaryDir dir;
-    auto form = MakeWindow(dir);
+    auto form = MakeBenchWindow(dir);
     const auto datagram = ArtDmxDatagram();
     const QString from = QStringLiteral("2.0.0.10");
     for (auto _ : state)
@@ -67,7 +60,7 @@ BENCHMARK(BM_BuildArtDmx);
 
 void BM_LogAppendAt100kLines(benchmark::State& state) {
     QTemporaryDir dir;
-    auto form = MakeWindow(dir);
+    auto form = MakeBenchWindow(dir);
     QStringList lines;
     for (int i = 0; i < 100000; ++i)
         lines << QStringLiteral("Receive from IP2.0.0.%1 OpDmx:").arg(i % 250);
