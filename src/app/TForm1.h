@@ -3,6 +3,7 @@
 // the Art-Net endpoint and buffers, the tick and the page controllers that hold each
 // subsystem's tables and handlers.
 
+#include "app/IgnoredDatagramLog.h"
 #include "app/RdmSweeps.h"
 #include "artnet/ArtNetLink.h"
 
@@ -58,8 +59,10 @@ public:
     ~TForm1() override;
 
     // --- services for the pages -------------------------------------------------------
-    void Log(const QString& line);                    // appends one line to MessageLog
-    void ShowError(const QString& message);           // the standard error display
+    void Log(const QString& line);          // appends one line to MessageLog
+    void ShowError(const QString& message); // the standard error display
+    // A received datagram that failed a check and changed nothing: says why, rate-limited.
+    void LogIgnored(const QString& fromIp, const QString& cause) { ignored_.Ignore(fromIp, cause); }
     std::function<void(const QString&)> errorDisplay; // replaced by tests
 
     // Sends bytes 0..length-1 of ArtNetTxBuffer to host:remote port. From a click a failure
@@ -212,6 +215,7 @@ private:
     bool inTick_ = false;
     bool tickSendFailed_ = false;
     std::vector<QObject*> components_;
+    IgnoredDatagramLog ignored_{[this](const QString& line) { Log(line); }};
     TForm2* form2_ = nullptr;
 
     std::unique_ptr<Language> language_;
