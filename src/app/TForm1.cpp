@@ -322,8 +322,10 @@ void TForm1::OnTick() {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
         const RdmSweeps::Actions actions{
-            [this] { rdm_->RdmGetDeviceInfo(); },
-            [this](std::uint8_t value) { rdm_->RdmSetIdentify(value); }};
+            [this](std::uint32_t row) { rdm_->RdmGetDeviceInfo(static_cast<int>(row)); },
+            [this](std::uint32_t row, std::uint8_t value) {
+                rdm_->RdmSetIdentify(static_cast<int>(row), value);
+            }};
         sweeps.Step(static_cast<std::uint32_t>(ComboBox_UID->count()),
                     form2_ ? form2_->SelectedRow() : -1, actions);
     }
@@ -346,7 +348,9 @@ void TForm1::NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QS
     DispatchArtNet(fromIp);
 }
 
-void TForm1::UpdateScreen() { dmx_->UpdateScreen(); }
+void TForm1::UpdateScreen() {
+    dmx_->UpdateScreen();
+}
 
 void TForm1::DispatchArtNet(const QString& fromIp) {
     switch (artnet::RouteDatagram(link_.RxDatagram())) {

@@ -6,18 +6,20 @@
 namespace rdm {
 
 bool UidTable::Contains(std::uint64_t uid) const {
+    return Find(uid) >= 0;
+}
+
+int UidTable::Find(std::uint64_t uid) const {
     for (std::size_t i = 0; i < count; ++i)
         if (rows[i].Uid == uid)
-            return true;
-    return false;
+            return static_cast<int>(i);
+    return -1;
 }
 
 int UidTable::Append(std::uint64_t uid, std::uint16_t portAddress) {
     if (Full())
         return -1;
-    UidRow& row = rows[count];
-    row.Uid = uid;
-    row.PortAddress = portAddress;
+    rows[count] = UidRow{uid, portAddress, 0, 0, false};
     return static_cast<int>(count++);
 }
 
@@ -41,6 +43,13 @@ std::string UidHex(std::uint64_t uid) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%012llX",
                   static_cast<unsigned long long>(uid & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+std::string UidText(std::uint64_t uid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%08X", static_cast<unsigned>((uid >> 32) & 0xFFFF),
+                  static_cast<unsigned>(uid & 0xFFFFFFFF));
     return text;
 }
 

@@ -14,6 +14,9 @@ struct UidRow {
     std::uint16_t PortAddress = 0; // 15 bits: Net in 14..8, Sub-Net and Universe in 7..0
     std::uint16_t Footprint = 0;
     std::uint16_t StartAddress = 0; // channel index: the start address minus 1
+    // False until the responder reported a start address (or a patch list gave one); also
+    // false when it reports none (no DMX footprint). Nothing writes an address it never had.
+    bool HasStartAddress = false;
 };
 
 class UidTable {
@@ -28,8 +31,12 @@ public:
     // True when one of rows 0..count-1 holds this UID.
     bool Contains(std::uint64_t uid) const;
 
-    // Fills row `count` with the UID and port-address (footprint and start address keep
-    // whatever the row held) and returns its index; -1 when the table is full.
+    // The row holding this UID among rows 0..count-1, or -1.
+    int Find(std::uint64_t uid) const;
+
+    // Fills row `count` with the UID and port-address, footprint 0 and no start address (a
+    // reused row carries nothing of the responder it held before) and returns its index; -1
+    // when the table is full.
     int Append(std::uint64_t uid, std::uint16_t portAddress);
 
     // Empties the list: the UIDs of the rows in use become 0, the other columns stay.
@@ -41,6 +48,9 @@ public:
 
 // "0x" and the UID as 12 upper-case hexadecimal digits.
 std::string UidHex(std::uint64_t uid);
+
+// The UID as E1.20 writes it, manufacturer and device apart: "7FF0:00010002".
+std::string UidText(std::uint64_t uid);
 
 // The text of entry `index` of the responder list, e.g.
 // "1 UID:0x12AB000000C5 Addr:001 Ch:016 Uni:1".
