@@ -580,9 +580,10 @@ void TForm2::SpeedButton5Click() {
 // --- writing to the responders ------------------------------------------------------------
 
 void TForm2::SpeedButton6Click() {
-    // Paced from a timer; each request goes to the UID the row held when Write was pressed.
-    // Rows whose start address was never reported (or that have none) are left alone, and the
-    // list's selection stays, so the identify sweep keeps to the responder chosen.
+    // Paced from a timer. Each request goes to the UID a row held when Write was pressed,
+    // with the address the map showed then (an answer arriving meanwhile does not change
+    // it). Rows whose start address was never reported, or that have none, are left alone,
+    // and the list's selection stays, so the identify sweep keeps to the responder chosen.
     RdmPage& rdm = form1_.rdm();
     std::vector<RdmPacer::Step> steps;
     for (int i = 0; i < RowCount(); ++i) {
@@ -590,11 +591,9 @@ void TForm2::SpeedButton6Click() {
         if (!row.HasStartAddress)
             continue;
         const std::uint64_t uid = row.Uid;
-        steps.push_back([&rdm, uid] {
-            rdm.SendWatched(uid, [&rdm](int r) {
-                rdm.RdmSetStartAddress(
-                    r, rdm.RdmUidList.rows[static_cast<std::size_t>(r)].StartAddress + 1);
-            });
+        const int address = row.StartAddress + 1;
+        steps.push_back([&rdm, uid, address] {
+            rdm.SendWatched(uid, [&rdm, address](int r) { rdm.RdmSetStartAddress(r, address); });
             return true;
         });
     }
