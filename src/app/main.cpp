@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/TForm1.h"
 #include "rdm/TForm2.h"
 
@@ -6,6 +7,10 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+    if (const std::optional<std::string> answer = AnswerCommandLine(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     if (!HasDisplay()) {
         std::fprintf(stderr, "novagate: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
                              "run it on a desktop, under xvfb-run -a, or with "
