@@ -2,6 +2,7 @@
 
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
+#include "rdm/RdmUidList.h"
 
 #include <cstdio>
 
@@ -147,13 +148,6 @@ ResponseFault RdmRequestLog::Match(std::span<const std::uint8_t> d, Clock::time_
     if (asked)
         *asked = r;
     return ResponseFault::None;
-}
-
-std::string UidText(std::uint64_t uid) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%04X:%08X", static_cast<unsigned>((uid >> 32) & 0xFFFF),
-                  static_cast<unsigned>(uid & 0xFFFFFFFF));
-    return text;
 }
 
 std::string PidName(std::uint16_t pid) {

@@ -84,9 +84,6 @@ private:
     std::array<Request, 256> open_{};
 };
 
-// The UID as "mmmm:dddddddd", upper-case hexadecimal.
-std::string UidText(std::uint64_t uid);
-
 // A PID's E1.20 name for the PIDs the tool uses, else "PID 0xhhhh".
 std::string PidName(std::uint16_t pid);
 

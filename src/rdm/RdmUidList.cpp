@@ -45,6 +45,13 @@ std::string UidHex(std::uint64_t uid) {
     return text;
 }
 
+std::string UidText(std::uint64_t uid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%08X", static_cast<unsigned>((uid >> 32) & 0xFFFF),
+                  static_cast<unsigned>(uid & 0xFFFFFFFF));
+    return text;
+}
+
 std::string UidLabel(std::size_t index, const UidRow& row) {
     char text[96];
     if (row.NoStartAddress)

@@ -48,6 +48,9 @@ public:
 // "0x" and the UID as 12 upper-case hexadecimal digits.
 std::string UidHex(std::uint64_t uid);
 
+// The UID as E1.20 writes it, manufacturer and device apart: "7FF0:00010002".
+std::string UidText(std::uint64_t uid);
+
 // The text of entry `index` of the responder list, e.g.
 // "1 UID:0x12AB000000C5 Addr:001 Ch:016 Uni:1"; without the "Addr:" part for a responder
 // that has no start address.
