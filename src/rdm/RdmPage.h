@@ -4,14 +4,19 @@
 #include "app/UpDown.h"
 #include "rdm/RdmAnswerWatch.h"
 #include "rdm/RdmPacer.h"
+#include "rdm/RdmResponseCheck.h"
 #include "rdm/RdmUidList.h"
+#include "rdm/TodDiscovery.h"
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <unordered_map>
 
+class QTimer;
 class TForm1;
 
 class RdmPage {
@@ -40,10 +45,18 @@ public:
     static constexpr double kRequestGapMs = 50;
     RdmPacer pagePacer{kRequestGapMs};
     RdmPacer patchPacer{kRequestGapMs};
+    // The clock of answer times; tests replace it.
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    // The address an ArtRdm for this UID is sent to.
+    QString RdmHost(std::uint64_t uid) const;
+    // The RDM requests sent and not yet answered.
+    rdm::RdmRequestLog SentRequests;
 
     // --- discovery ------------------------------------------------------------------------
     void SpeedButton2Click();
     void SendTodControl(std::uint16_t portAddress);
+    // A second after "Find": an ArtTodRequest for each universe no ArtTodData answered.
+    void TodAnswerTimeout();
     void HandleTodData(const QString& fromIp);
     void UpdateUidLabel(int row);
     void SortUidListByAddress();
@@ -89,7 +102,10 @@ private:
     void SendRdmFrame(std::size_t length);
     void SendCommand(int row, std::uint8_t commandClass, std::uint16_t pid,
                      std::span<const std::uint8_t> data, const QString& logLine);
+    bool ResponseAccepted(const QString& fromIp, std::span<const std::uint8_t> datagram);
     QString SendHost() const;
+    // The universe of the port chosen in ComboBox_Port, as its box on the Art-Net page says.
+    std::uint16_t SelectedPortAddress() const;
     // Makes the page show the responder of `uid`; a different one starts with nothing read.
     void ShowResponder(std::uint64_t uid);
     void StartRead(std::uint64_t uid);
@@ -97,6 +113,11 @@ private:
     void ApplyPersonalityDescription(std::span<const std::uint8_t> data);
     void SelectShownPersonality();
 
+    // Where an ArtRdm for a UID goes: the node that reported it in ArtTodData (a unicast, as
+    // Art-Net asks of controllers); UIDs not listed here go to the send-to address.
+    std::unordered_map<std::uint64_t, QString> nodeOfUid_;
+    rdm::TodDiscovery discovery_;
+    QTimer* todTimer_ = nullptr;
     TForm1& form_;
     bool fullReported_ = false;
     bool watchSends_ = false;

@@ -5,10 +5,6 @@
 
 namespace rdm {
 
-bool UidTable::Contains(std::uint64_t uid) const {
-    return Find(uid) >= 0;
-}
-
 int UidTable::Find(std::uint64_t uid) const {
     for (std::size_t i = 0; i < count; ++i)
         if (rows[i].Uid == uid)
@@ -19,7 +15,9 @@ int UidTable::Find(std::uint64_t uid) const {
 int UidTable::Append(std::uint64_t uid, std::uint16_t portAddress) {
     if (Full())
         return -1;
-    rows[count] = UidRow{uid, portAddress, 0, 0, false};
+    rows[count] = UidRow{};
+    rows[count].Uid = uid;
+    rows[count].PortAddress = portAddress;
     return static_cast<int>(count++);
 }
 
@@ -55,9 +53,14 @@ std::string UidText(std::uint64_t uid) {
 
 std::string UidLabel(std::size_t index, const UidRow& row) {
     char text[96];
-    std::snprintf(text, sizeof text, "%zu UID:%s Addr:%.3d Ch:%.3d Uni:%u", index + 1,
-                  UidHex(row.Uid).c_str(), static_cast<int>(row.StartAddress) + 1,
-                  static_cast<int>(row.Footprint), static_cast<unsigned>(row.PortAddress));
+    if (row.NoStartAddress)
+        std::snprintf(text, sizeof text, "%zu UID:%s Ch:%.3d Uni:%u", index + 1,
+                      UidHex(row.Uid).c_str(), static_cast<int>(row.Footprint),
+                      static_cast<unsigned>(row.PortAddress));
+    else
+        std::snprintf(text, sizeof text, "%zu UID:%s Addr:%.3d Ch:%.3d Uni:%u", index + 1,
+                      UidHex(row.Uid).c_str(), static_cast<int>(row.StartAddress) + 1,
+                      static_cast<int>(row.Footprint), static_cast<unsigned>(row.PortAddress));
     return text;
 }
 

@@ -52,7 +52,8 @@ protected:
         table.count = responders.size();
         for (std::size_t i = 0; i < responders.size(); ++i) {
             table.rows[i] = {responders[i].uid, responders[i].portAddress, responders[i].footprint,
-                             responders[i].start, true};
+                             responders[i].start};
+            table.rows[i].HasStartAddress = true;
             form->ComboBox_UID->addItem(QString::number(i + 1));
         }
         rdm().OpenPatchWindow();

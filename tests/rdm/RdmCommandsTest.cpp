@@ -2,6 +2,8 @@
 
 #include "RdmWindowFixture.h"
 
+#include "app/UpDown.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -135,7 +137,7 @@ TEST_F(Commands, AnAnswerFillsItsOwnRowAndThePageOnlyForTheSelectedResponder) {
     List({0xA1, 0xA2});
     form->ComboBox_UID->setCurrentIndex(1);
     form->Message->clear();
-    Receive(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0102, 16, 2, 3, 300)));
+    ReceiveAnswer(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0102, 16, 2, 3, 300)));
     const rdm::UidRow& row = rdm().RdmUidList.rows[1];
     EXPECT_EQ(row.Footprint, 16);
     EXPECT_EQ(row.StartAddress, 299);
@@ -150,8 +152,8 @@ TEST_F(Commands, AnAnswerFillsItsOwnRowAndThePageOnlyForTheSelectedResponder) {
                          "Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x0060")});
 
     // Another listed responder (a sweep's answer): its own row, never the page.
-    Receive(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
-    Receive(Response(0xA1, 0x21, 0x0082, {'O', 't', 'h', 'e', 'r'}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0082, {'O', 't', 'h', 'e', 'r'}));
     EXPECT_EQ(rdm().RdmUidList.rows[0].Footprint, 8);
     EXPECT_EQ(rdm().RdmUidList.rows[0].StartAddress, 19);
     EXPECT_EQ(form->Edit_footprint->text(), QStringLiteral("16"));
@@ -161,10 +163,12 @@ TEST_F(Commands, AnAnswerFillsItsOwnRowAndThePageOnlyForTheSelectedResponder) {
     EXPECT_EQ(rdm().shown.personalityCount, 3);
 
     // A responder the list does not hold changes no row.
-    Receive(Response(0xEE, 0x21, 0x0060, DeviceInfo(0x0101, 12, 1, 1, 30)));
+    ReceiveAnswer(Response(0xEE, 0x21, 0x0060, DeviceInfo(0x0101, 12, 1, 1, 30)));
     EXPECT_EQ(rdm().RdmUidList.rows[0].Footprint, 8);
     EXPECT_EQ(rdm().RdmUidList.rows[1].Footprint, 16);
     EXPECT_EQ(form->Edit_footprint->text(), QStringLiteral("16"));
+    EXPECT_EQ(Log().last(), QStringLiteral("Ignored datagram from 192.168.1.20: RDM response from "
+                                           "a UID not in the responder list"));
 
     struct Case {
         std::uint16_t reported;
@@ -173,25 +177,36 @@ TEST_F(Commands, AnAnswerFillsItsOwnRowAndThePageOnlyForTheSelectedResponder) {
         QString shown; // Edit_address keeps its text when there is no address
     } cases[] = {{1, true, 0, QStringLiteral("1")},
                  {512, true, 511, QStringLiteral("512")},
-                 {0xFFFF, false, 0, QStringLiteral("512")}, // no DMX footprint
-                 {0, false, 0, QStringLiteral("512")}};
+                 {0, false, 0, QStringLiteral("512")},
+                 {0xFFFF, false, 0, QStringLiteral("\u2014")}}; // no DMX footprint
     for (const Case& c : cases) {
-        Receive(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0503, 4, 1, 1, c.reported)));
+        ReceiveAnswer(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0503, 4, 1, 1, c.reported)));
         EXPECT_EQ(row.HasStartAddress, c.has) << c.reported;
         EXPECT_EQ(row.StartAddress, c.stored) << c.reported;
         EXPECT_EQ(form->Edit_address->text(), c.shown) << c.reported;
         EXPECT_EQ(form->Edit_Category->text(), QStringLiteral("/"));
     }
+
+    // 0xFFFF: no DMX footprint and no start address (not 65535, not 512).
+    EXPECT_TRUE(row.NoStartAddress);
+    EXPECT_EQ(Entries().at(1), QStringLiteral("2 UID:0x0000000000A2 Ch:004 Uni:1"));
+    form->UpDown3->press(UpDown::Button::Next);
+    EXPECT_EQ(form->Edit_address->text(), QStringLiteral("\u2014"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    ReceiveAnswer(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0101, 4, 1, 1, 10)));
+    EXPECT_FALSE(row.NoStartAddress);
+    EXPECT_EQ(Entries().at(1), QStringLiteral("2 UID:0x0000000000A2 Addr:010 Ch:004 Uni:1"));
+    EXPECT_EQ(form->Edit_address->text(), QStringLiteral("10"));
 }
 
 TEST_F(Commands, DeviceInfoMovesARunningSweepOn) {
     List({0xA1, 0xA2});
     form->sweeps.DeviceInfoSweep = {2, 0, 3, 0};
-    Receive(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
     EXPECT_EQ(form->sweeps.DeviceInfoSweep.replyReceived, 1);
     EXPECT_EQ(form->sweeps.DeviceInfoSweep.index, 1u);
     form->sweeps.DeviceInfoSweep.index = 2; // at the end of the list it stays
-    Receive(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
+    ReceiveAnswer(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
     EXPECT_EQ(form->sweeps.DeviceInfoSweep.index, 2u);
 }
 
@@ -200,46 +215,52 @@ TEST_F(Commands, NackChangesNothingButIsLoggedAndCountsAsAReply) {
     rdm().RdmUidList.rows[0].Footprint = 24;
     form->sweeps.DeviceInfoSweep.replyReceived = 0;
     form->Message->clear();
-    Receive(Response(0xA1, 0x21, 0x0060, {0x00, 0x06}, 2));
-    Receive(Response(0xA1, 0x21, 0x0082, {0x00, 0x00}, 2));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0060, {0x00, 0x06}, 2));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0082, {0x00, 0x00}, 2));
     EXPECT_EQ(rdm().RdmUidList.rows[0].Footprint, 24);
     EXPECT_EQ(form->Edit_DeviceName->text(), QStringLiteral("NOVAGATE"));
     EXPECT_EQ(form->Edit_Category->text(), QStringLiteral("/"));
     EXPECT_EQ(form->sweeps.DeviceInfoSweep.replyReceived, 1);
-    EXPECT_EQ(Log().size(), 2);
+    EXPECT_EQ(Log(),
+              (QStringList{
+                  QStringLiteral("NACK from 0000:000000A1 GET DEVICE_INFO: data out of range"),
+                  QStringLiteral("Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x0060"),
+                  QStringLiteral("NACK from 0000:000000A1 GET DEVICE_LABEL: unknown PID"),
+                  QStringLiteral("Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x0082"),
+              }));
 }
 
 TEST_F(Commands, LabelsPersonalitiesAndOtherClasses) {
     List({0xA1});
-    Receive(Response(0xA1, 0x21, 0x0081, {'A', 'c', 'm', 'e'}));
-    Receive(Response(0xA1, 0x21, 0x0080, {'S', 'p', 'o', 't', 0, 'x'}));
-    Receive(Response(0xA1, 0x21, 0x0082, {0xE7, 0x81, 0xAF}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0081, {'A', 'c', 'm', 'e'}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0080, {'S', 'p', 'o', 't', 0, 'x'}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0082, {0xE7, 0x81, 0xAF}));
     EXPECT_EQ(form->Edit_Manu->text(), QStringLiteral("Acme"));
     EXPECT_EQ(form->Edit_Model->text(), QStringLiteral("Spot"));
     EXPECT_EQ(form->Edit_DeviceName->text(), QString(QChar(0x706F)));
 
-    // A label whose PDL reaches past the datagram: the bytes that came.
+    // A label whose PDL reaches past the datagram changes nothing.
     Bytes cut = Response(0xA1, 0x21, 0x0081, {'L', 'o', 'n', 'g', 'e', 'r'});
     cut.erase(cut.end() - 5, cut.end()); // no checksum, three data bytes lost
-    Receive(cut);
-    EXPECT_EQ(form->Edit_Manu->text(), QStringLiteral("Lon"));
+    ReceiveAnswer(cut);
+    EXPECT_EQ(form->Edit_Manu->text(), QStringLiteral("Acme"));
 
     // Descriptions count only once this responder's DEVICE_INFO gave the count (3).
-    Receive(Response(0xA1, 0x21, 0x00E1, {1, 0x00, 0x04, 'A'}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x00E1, {1, 0x00, 0x04, 'A'}));
     EXPECT_EQ(form->ComboBox_personality->count(), 0);
-    Receive(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 2, 3, 1)));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 2, 3, 1)));
     form->Message->clear();
-    Receive(Response(0xA1, 0x21, 0x00E1, {1, 0x00, 0x04, 'A'}));
-    Receive(Response(0xA1, 0x21, 0x00E1, {2, 0x01, 0x00, 'B'}));
-    Receive(Response(0xA1, 0x21, 0x00E1, {3, 0x00, 0x10}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x00E1, {1, 0x00, 0x04, 'A'}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x00E1, {2, 0x01, 0x00, 'B'}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x00E1, {3, 0x00, 0x10}));
     ASSERT_EQ(form->ComboBox_personality->count(), 3);
     EXPECT_EQ(form->ComboBox_personality->itemText(0), QStringLiteral("Mode 1(4ch)"));
     EXPECT_EQ(form->ComboBox_personality->itemText(1), QStringLiteral("Mode 2(256ch)"));
     EXPECT_EQ(form->ComboBox_personality->currentIndex(), 1);
 
-    Receive(Response(0xA1, 0x31, 0x00F0, {}));
-    Receive(Response(0xA1, 0x20, 0x0060, {})); // a request, not an answer
-    Receive(Response(0xA1, 0x21, 0x1234, {1, 2}));
+    ReceiveAnswer(Response(0xA1, 0x31, 0x00F0, {}));
+    Receive(Response(0xA1, 0x20, 0x0060, {})); // a request, not an answer: no line
+    ReceiveAnswer(Response(0xA1, 0x21, 0x1234, {1, 2}));
     EXPECT_EQ(Log(),
               (QStringList{
                   QStringLiteral("Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x00E1"),

@@ -50,7 +50,7 @@ const Request* Find(const std::vector<Request>& requests, std::uint16_t pid) {
 TEST_F(Page, ReadAsksForTheDescriptionsWithTheCountOfTheResponderRead) {
     List({0xA1, 0xA2});
     // The last DEVICE_INFO decoded came from A1 with 5 personalities.
-    Receive(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 5, 1)));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 5, 1)));
     Pick(*form, 1);
     std::vector<Request> r = SentRequests(4);
     EXPECT_EQ(Pids(r), (std::vector<std::uint16_t>{0x0060, 0x0082, 0x0081, 0x0080}));

@@ -4,10 +4,12 @@
 
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
+#include "rdm/RdmFrame.h"
 #include "rdm/RdmPage.h"
 
 #include <QByteArray>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -150,6 +153,7 @@ protected:
         form->rdm().pagePacer.gapMs = 2;
         form->rdm().patchPacer.gapMs = 2;
         form->link().bannerWritten = true; // keeps the start-up banner out of the log
+        form->Edit_Universe[0]->setText(QStringLiteral("1")); // port A on port-address 1
         form->Message->clear();
     }
 
@@ -190,9 +194,27 @@ protected:
         form->NMUDP1DataReceived(datagram, from);
     }
 
-    // Adds responders through an ArtTodData for port A.
+    // Adds responders through an ArtTodData for port A, from a node on loopback (requests to
+    // them are sent there).
     void List(const std::vector<std::uint64_t>& uids, std::uint16_t portAddress = 1) {
-        Receive(TodData(1, portAddress, uids));
+        Receive(TodData(1, portAddress, uids), QStringLiteral("127.0.0.1"));
+    }
+
+    // Receives a response as the answer to a request the tool sent: the matching request (same
+    // UID, transaction number, command class and PID) is recorded as sent first.
+    void ReceiveAnswer(const Bytes& response,
+                       const QString& from = QStringLiteral("192.168.1.20")) {
+        std::array<std::uint8_t, rdm::kArtRdmLength> request{};
+        std::uint64_t source = 0;
+        for (std::size_t i = 32; i < 38; ++i)
+            source = (source << 8) | response.at(i);
+        rdm::BeginRdmFrame(request, source, 1, response.at(38));
+        rdm::WriteRdmCommand(request, static_cast<std::uint8_t>(response.at(43) - 1),
+                             static_cast<std::uint16_t>(response.at(44) << 8 | response.at(45)),
+                             {});
+        rdm::FinishRdmFrame(request);
+        rdm().SentRequests.Sent(request, rdm().clock());
+        Receive(response, from);
     }
 
     QStringList Log() const {
