@@ -346,10 +346,22 @@ void TForm1::NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QS
     DispatchArtNet(fromIp);
 }
 
-void TForm1::UpdateScreen() { dmx_->UpdateScreen(); }
+void TForm1::UpdateScreen() {
+    dmx_->UpdateScreen();
+}
 
 void TForm1::DispatchArtNet(const QString& fromIp) {
-    switch (artnet::RouteDatagram(link_.RxDatagram())) {
+    const std::span<const std::uint8_t> datagram = link_.RxDatagram();
+    const artnet::Route route = artnet::RouteDatagram(datagram);
+    if (route == artnet::Route::Drop)
+        return;
+    // Checked once here for every handler, before any of them reads a field.
+    if (const char* problem = artnet::ProtVerProblem(datagram)) {
+        LogIgnored(fromIp, QLatin1String(artnet::OpCodeName(artnet::ReadOpCode(datagram))) +
+                               QLatin1Char(' ') + QLatin1String(problem));
+        return;
+    }
+    switch (route) {
     case artnet::Route::PollReply:
         nodes_->HandleArtPollReply(fromIp);
         break;
