@@ -184,14 +184,14 @@ void TForm1::CenterOnScreen(QWidget* window) {
 }
 
 void TForm1::LoadPictures() {
-    // Decoration only: a missing picture leaves its place empty. A picture in the working
-    // folder wins; otherwise the one shipped with the program is shown. The log names the
-    // folder each came from, so an installation can be checked from it.
+    // Decoration only: a missing picture leaves its place empty. The pictures shipped with the
+    // program come first (beside it, or in the shared folder when installed), then the working
+    // folder. The log names the folder each came from, so an installation can be checked.
+    const QString shipped = language_->settings().layout().shippedDir;
     const QString working = options_.dataDir.isEmpty() ? QDir::currentPath() : options_.dataDir;
-    QStringList folders = {working};
-    if (const QString shipped = language_->settings().layout().shippedDir;
-        QFileInfo(shipped).absoluteFilePath() != QFileInfo(working).absoluteFilePath())
-        folders << shipped;
+    QStringList folders = {shipped};
+    if (QFileInfo(working).absoluteFilePath() != QFileInfo(shipped).absoluteFilePath())
+        folders << working;
     const std::pair<QLabel*, const char*> pictures[] = {
         {ImageA, "A.bmp"}, {ImageB, "B.bmp"}, {ImageC, "C.bmp"}};
     QMap<QString, QStringList> loadedFrom;
