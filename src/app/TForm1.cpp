@@ -35,7 +35,8 @@
 #include <stdexcept>
 
 namespace {
-constexpr int kTickMs = 40;
+// More ticks than this run at once (1 s) are worth a line in the log.
+constexpr std::int64_t kCatchUpWorthLogging = 1000 / TickSchedule::kPeriod.count();
 // Design sizes the width ratios are taken from before the window is first laid out.
 constexpr int kGridDesignWidth = 17 * 35 + 2;
 constexpr int kSceneListDesignWidth = 3 * 80;
@@ -60,6 +61,11 @@ TForm1::TForm1(const Options& options) : options_(options) {
     NMUDP1->SetReceiver([this](std::span<const std::uint8_t> datagram, const QString& fromIp) {
         NMUDP1DataReceived(datagram, fromIp);
     });
+    NMUDP1->SetOverflowReporter([this](std::uint64_t dropped) {
+        Log(QStringLiteral("%1 datagrams dropped: the receive queue of %2 was full")
+                .arg(dropped)
+                .arg(NMUDP1->RingDepth()));
+    });
 
     language_ = std::make_unique<Language>(*this);
     net_ = std::make_unique<NetTools>(*this);
@@ -76,8 +82,8 @@ TForm1::TForm1(const Options& options) : options_(options) {
 
     tickTimer_ = new QTimer(this);
     tickTimer_->setTimerType(Qt::PreciseTimer);
-    tickTimer_->setInterval(kTickMs);
-    connect(tickTimer_, &QTimer::timeout, this, &TForm1::OnTick);
+    tickTimer_->setSingleShot(true);
+    connect(tickTimer_, &QTimer::timeout, this, &TForm1::TickTimerFired);
 
     FormCreate();
 
@@ -288,9 +294,35 @@ void TForm1::FormDestroy() {
 bool TForm1::CreateTimer() {
     if (TimerId != 0)
         return true;
-    tickTimer_->start();
+    tickSchedule_.Start(TickNow());
+    tickTimer_->start(static_cast<int>(TickSchedule::kPeriod.count()));
     TimerId = tickTimer_->isActive() ? static_cast<std::uint32_t>(tickTimer_->timerId()) : 0;
     return TimerId != 0;
+}
+
+TickSchedule::Clock::time_point TForm1::TickNow() const {
+    return options_.tickClock ? options_.tickClock() : TickSchedule::Clock::now();
+}
+
+void TForm1::TickTimerFired() {
+    if (TimerId == 0)
+        return;
+    const TickSchedule::Due due = tickSchedule_.Take(TickNow());
+    for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
+        OnTick();
+    if (due.run - 1 > kCatchUpWorthLogging)
+        Log(QStringLiteral("Tick: the program stalled; %1 ms of ticks were run late")
+                .arg((due.run - 1) * TickSchedule::kPeriod.count()));
+    if (due.skipped > 0)
+        Log(QStringLiteral("Tick: the program stalled for more than %1 s; %2 older ticks were "
+                           "skipped")
+                .arg(TickSchedule::kMaxCatchUp * TickSchedule::kPeriod.count() / 1000)
+                .arg(due.skipped));
+    if (TimerId == 0)
+        return;
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(tickSchedule_.Next() - TickNow());
+    tickTimer_->start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
 }
 
 void TForm1::DestroyTimer() {
@@ -346,7 +378,9 @@ void TForm1::NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QS
     DispatchArtNet(fromIp);
 }
 
-void TForm1::UpdateScreen() { dmx_->UpdateScreen(); }
+void TForm1::UpdateScreen() {
+    dmx_->UpdateScreen();
+}
 
 void TForm1::DispatchArtNet(const QString& fromIp) {
     switch (artnet::RouteDatagram(link_.RxDatagram())) {

@@ -5,6 +5,7 @@
 
 #include "app/IgnoredDatagramLog.h"
 #include "app/RdmSweeps.h"
+#include "app/TickSchedule.h"
 #include "artnet/ArtNetLink.h"
 
 #include <QString>
@@ -52,6 +53,8 @@ public:
         QString userConfigDir; // config.cfg when programDir is read-only; empty: the user's
                                // configuration folder (~/.config/novagate)
         bool startTick = true;
+        // The tick's clock; empty: the steady clock (tests step their own).
+        std::function<TickSchedule::Clock::time_point()> tickClock;
     };
 
     explicit TForm1(const Options& options);
@@ -84,6 +87,9 @@ public:
     bool CreateTimer();
     void DestroyTimer();
     void OnTick();
+    // The tick timer went off: runs every tick due by now, late ones included, and sets the
+    // timer for the next.
+    void TickTimerFired();
     void NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QString& fromIp);
     void DispatchArtNet(const QString& fromIp);
     void UpdateScreen(); // the VIEW page's grid from DmxOutputFrame
@@ -208,10 +214,12 @@ private:
     void PrepareSceneList();
     void LoadShowFile();
     void Register(QObject* component) { components_.push_back(component); }
+    TickSchedule::Clock::time_point TickNow() const;
 
     Options options_;
     artnet::ArtNetLink link_;
     QTimer* tickTimer_ = nullptr;
+    TickSchedule tickSchedule_;
     bool inTick_ = false;
     bool tickSendFailed_ = false;
     std::vector<QObject*> components_;
