@@ -2,6 +2,7 @@
 
 #include "app/AccessibleNames.h"
 #include "app/Language.h"
+#include "app/MessageLog.h"
 #include "app/UpDown.h"
 #include "artnet/NodePage.h"
 #include "artnet/UdpEndpoint.h"
@@ -48,6 +49,12 @@ TForm1::TForm1(const Options& options) : options_(options) {
     BuildLayout();
     ApplyDesignAppearance();
     ApplyAccessibleNames(*this, QStringLiteral("CHS"));
+    auto logFile = std::make_unique<LogFile>(options_.logDir.isEmpty() ? LogFile::DefaultFolder()
+                                                                       : options_.logDir);
+    QString logFileError;
+    const bool logFileOpen = logFile->Open(&logFileError);
+    const QString logFilePath = logFile->Path();
+    log_ = std::make_unique<MessageLog>(Message, std::move(logFile), nullptr);
     resize(1280, 800);
 
     errorDisplay = [this](const QString& message) {
@@ -87,6 +94,9 @@ TForm1::TForm1(const Options& options) : options_(options) {
 
     FormCreate();
 
+    if (!logFileOpen)
+        Log(QStringLiteral("Log file %1 could not be opened (%2): the log is kept on screen only")
+                .arg(logFilePath, logFileError));
     if (!bound)
         Log(QStringLiteral("UDP port %1 could not be bound (%2): node search will report "
                            "\"Port Error !!!\"")
@@ -115,7 +125,16 @@ QString TForm1::DataFile(const QString& name) const {
 }
 
 void TForm1::Log(const QString& line) {
-    Message->appendPlainText(line);
+    log_->Append(line);
+}
+
+void TForm1::LogBatched(const QString& line) {
+    log_->AppendBatched(line);
+}
+
+void TForm1::FlushScreen() {
+    log_->Flush();
+    dmx_->FlushScreen();
 }
 
 void TForm1::ShowError(const QString& message) {
