@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/AccessibleNames.h"
+#include "app/InstallLayout.h"
 #include "app/Language.h"
 #include "app/MessageLog.h"
 #include "app/UpDown.h"
@@ -18,10 +19,13 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QMap>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -124,12 +128,18 @@ QString TForm1::DataFile(const QString& name) const {
     return options_.dataDir.isEmpty() ? name : QDir(options_.dataDir).filePath(name);
 }
 
+// Off by default; QT_LOGGING_RULES="novagate.log.info=true" copies every log line to standard
+// error, so a run without a screen (a check of an installation) can be read from outside.
+Q_LOGGING_CATEGORY(lcMessageLog, "novagate.log", QtWarningMsg)
+
 void TForm1::Log(const QString& line) {
     log_->Append(line);
+    qCInfo(lcMessageLog, "%s", qUtf8Printable(line));
 }
 
 void TForm1::LogBatched(const QString& line) {
     log_->AppendBatched(line);
+    qCInfo(lcMessageLog, "%s", qUtf8Printable(line));
 }
 
 void TForm1::FlushScreen() {
@@ -200,14 +210,35 @@ void TForm1::CenterOnScreen(QWidget* window) {
 }
 
 void TForm1::LoadPictures() {
-    // Decoration only: a missing picture leaves its place empty.
+    // Decoration only: a missing picture leaves its place empty. A picture in the working
+    // folder wins; otherwise the one shipped with the program is shown. The log names the
+    // folder each came from, so an installation can be checked from it.
+    const QString working = options_.dataDir.isEmpty() ? QDir::currentPath() : options_.dataDir;
+    QStringList folders = {working};
+    if (const QString shipped = language_->settings().layout().shippedDir;
+        QFileInfo(shipped).absoluteFilePath() != QFileInfo(working).absoluteFilePath())
+        folders << shipped;
     const std::pair<QLabel*, const char*> pictures[] = {
         {ImageA, "A.bmp"}, {ImageB, "B.bmp"}, {ImageC, "C.bmp"}};
+    QMap<QString, QStringList> loadedFrom;
+    QStringList missing;
     for (const auto& [image, file] : pictures) {
+        const QString name = QLatin1String(file);
+        const QString folder = FirstFolderHolding(folders, name);
         QPixmap pixmap;
-        if (pixmap.load(DataFile(QLatin1String(file))))
+        if (!folder.isEmpty() && pixmap.load(QDir(folder).filePath(name))) {
             image->setPixmap(pixmap);
+            loadedFrom[folder] << name;
+        } else {
+            missing << name;
+        }
     }
+    for (auto it = loadedFrom.cbegin(); it != loadedFrom.cend(); ++it)
+        Log(QStringLiteral("Pictures: ") + it.value().join(QLatin1Char(' ')) +
+            QStringLiteral(" from ") + it.key());
+    if (!missing.isEmpty())
+        Log(QStringLiteral("Pictures not found in ") + folders.join(QStringLiteral(", ")) +
+            QStringLiteral(": ") + missing.join(QLatin1Char(' ')));
 }
 
 void TForm1::FillStringGrid() {
