@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 
+class QTimer;
 class TForm1;
 
 class DmxPage {
@@ -64,6 +65,7 @@ public:
 
     void HandleArtDmx(const QString& fromIp);
     void UpdateScreen(); // grid cells from DmxOutputFrame
+    void FlushScreen();  // a grid refresh that is due, now
     void Edit_viewuniChange();
     void Edit_viewuniClick();
     void UpDownviewuniClick(UpDown::Button button);
@@ -76,7 +78,10 @@ private:
     void TimeEdit(bool fade);
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
 
+    void ScheduleGridRefresh();
+
     TForm1& form_;
+    QTimer* gridRefresh_;
     bool settingTimeTexts_ = false;
     bool noSceneSelected_ = false;
     QString dmxUniverseText_ = QStringLiteral("0");

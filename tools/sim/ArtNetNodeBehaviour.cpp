@@ -171,7 +171,7 @@ void RecordDmx(NodeState& s, std::span<const std::uint8_t> packet) {
 
 void SendPollReplies(SimNode& node, const QHostAddress& to) {
     const std::uint16_t port = node.simulator().port();
-    if (node.simulator().options().perPortReplies)
+    if (node.simulator().options().perPortReplies || node.state().standard)
         for (int p = 0; p < 4; ++p)
             node.Reply(BuildPollReply(node.state(), p), to, port);
     else
