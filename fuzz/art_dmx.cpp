@@ -27,13 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dmx::DmxFrame levels;
     for (std::size_t i = 0; i < levels.size(); ++i)
         levels[i] = static_cast<std::uint8_t>(0x5A ^ i);
-    dmx::ReadArtDmxLevels(d, levels);
+    const dmx::ArtDmxData carried = dmx::CheckArtDmxData(d);
+    if (!carried.problem)
+        dmx::ApplyArtDmxLevels(d, carried.channels, levels);
 
     const std::size_t present = d.size() > artnet::kDmxDataOffset
                                     ? std::min(d.size() - artnet::kDmxDataOffset, dmx::kChannels)
                                     : 0;
-    // Every channel the datagram carries holds its byte.
-    for (std::size_t i = 0; i < present; ++i)
-        FUZZ_CHECK(levels[i] == d[artnet::kDmxDataOffset + i]);
+    const std::size_t declared =
+        (std::size_t{At(d, artnet::kDmxLengthOffset)} << 8) | At(d, artnet::kDmxLengthOffset + 1);
+    // Only channels both declared and carried change, and a rejected datagram changes none.
+    FUZZ_CHECK(carried.problem ? carried.channels == 0
+                               : carried.channels == std::min(declared, present) && declared >= 2);
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        FUZZ_CHECK(levels[i] == (i < carried.channels ? d[artnet::kDmxDataOffset + i]
+                                                      : static_cast<std::uint8_t>(0x5A ^ i)));
     return 0;
 }
