@@ -145,6 +145,23 @@ TEST_F(PatchList, WriteSendsEveryStartAddressThenReopensSorted) {
     EXPECT_EQ(ListRow(2), (QStringList{"No.3", "101", "4"}));
 }
 
+TEST_F(PatchList, WriteLeavesRespondersWithoutAKnownStartAddressAlone) {
+    Open({{0x12AB000000C5, 0, 4}, {0x12AB000000C6, 10, 2}, {0x12AB000000C7, 20, 1}});
+    // Row 1 never reported one (a reused row) and row 2 reported none (0xFFFF).
+    Row(1).HasStartAddress = false;
+    Row(2).HasStartAddress = false;
+    Row(2).NoStartAddress = true;
+    Sent();
+    QTest::mouseClick(form2->SpeedButton6, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rdm().patchPacer.Busy(); }));
+    std::vector<Request> sets;
+    for (const Request& r : SentRequests())
+        if (r.pid == 0x00F0)
+            sets.push_back(r);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].destination, 0x12AB000000C5u);
+}
+
 TEST_F(PatchList, CancelIdentifyStopsEveryRowThenSendsTheFrame) {
     Open({{0x12AB000000C5, 0, 4}, {0x12AB000000C6, 10, 2}});
     form2->ListView1->setCurrentItem(form2->ListView1->topLevelItem(1));

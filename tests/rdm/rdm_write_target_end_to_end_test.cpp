@@ -146,4 +146,39 @@ TEST_F(RdmWriteTarget, WritesReachOnlyTheChosenResponderWhileBothSweepsRun) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// Against a responder that NACKs one description and never answers another, and whose label
+// is not UTF-8: the personality written is the one chosen, the label is not written back.
+TEST_F(RdmWriteTarget, LostDescriptionsAndAForeignLabel) {
+    const std::uint64_t uid = 0x7FF000020002;
+    sim::RdmResponder& r = Responder(uid);
+    r.personalities = {{4, "A"}, {8, "B"}, {12, "C"}, {16, "D"}};
+    r.personality = 1;
+    r.nackedDescriptions = {2};
+    r.unansweredDescriptions = {3};
+    const std::string label("Spot\xFF");
+    r.deviceLabel = label;
+
+    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBox_UID->count() == 12; }, 3000));
+    const int entry = RowOf(uid);
+    form->ComboBox_UID->setCurrentIndex(entry);
+    emit form->ComboBox_UID->activated(entry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBox_personality->count() == 2; }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(form->ComboBox_personality->itemText(0), QStringLiteral("Mode 1(4ch)"));
+    EXPECT_EQ(form->ComboBox_personality->itemText(1), QStringLiteral("Mode 4(16ch)"));
+    EXPECT_EQ(form->Edit_DeviceName->text(), QStringLiteral("Spot\\xFF"));
+
+    form->ComboBox_personality->setCurrentIndex(1);
+    emit form->ComboBox_personality->activated(1);
+    QTest::mouseClick(form->SpeedButton9, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.personality == 4; }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(r.deviceLabel, label);
+    EXPECT_EQ(r.sets.count(0x0082), 0u);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return LogCount(QStringLiteral("No answer from 7FF0:00020002")) == 1; }, 2000));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 } // namespace

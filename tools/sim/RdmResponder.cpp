@@ -152,6 +152,10 @@ std::vector<std::uint8_t> Get(RdmResponder& d, const Request& r) {
         const std::uint8_t n = r.data[0];
         if (n < 1 || n > d.personalities.size())
             return Nack(d, r, kNrDataOutOfRange);
+        if (std::ranges::find(d.unansweredDescriptions, n) != d.unansweredDescriptions.end())
+            return {};
+        if (std::ranges::find(d.nackedDescriptions, n) != d.nackedDescriptions.end())
+            return Nack(d, r, kNrHardwareFault);
         data.push_back(n);
         Put16(data, d.personalities[n - 1].footprint);
         PutText(data, d.personalities[n - 1].description);

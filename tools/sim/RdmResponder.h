@@ -39,6 +39,7 @@ inline constexpr std::uint8_t kNack = 0x02;
 
 inline constexpr std::uint16_t kNrUnknownPid = 0x0000;
 inline constexpr std::uint16_t kNrFormatError = 0x0001;
+inline constexpr std::uint16_t kNrHardwareFault = 0x0002;
 inline constexpr std::uint16_t kNrUnsupportedCommandClass = 0x0005;
 inline constexpr std::uint16_t kNrDataOutOfRange = 0x0006;
 inline constexpr std::uint16_t kNrSubDeviceOutOfRange = 0x0009;
@@ -77,6 +78,10 @@ struct RdmResponder {
     std::uint8_t personality = 1;              // current, from 1
     std::uint16_t startAddress = 1;            // 1 to 512
     bool identify = false;
+    // Faults a test can give it: the descriptions of these personalities are answered with a
+    // NACK (hardware fault), or not at all.
+    std::vector<std::uint8_t> nackedDescriptions;
+    std::vector<std::uint8_t> unansweredDescriptions;
 
     std::map<std::uint16_t, std::uint64_t> gets; // requests answered, by PID
     std::map<std::uint16_t, std::uint64_t> sets;
