@@ -2,6 +2,7 @@
 
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
+#include "app/ToggleCaption.h"
 #include "app/WaitMs.h"
 #include "artnet/NodePage.h"
 #include "rdm/ArtTod.h"
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr double kRequestGapMs = 50;
-const QString kIdentifyCaption = QStringLiteral("识别Identify");
-const QString kStopIdentifyCaption = QStringLiteral("取消识别");
 
 // Response types; only an ACK (or the first part of an overflowing one) carries the data.
 constexpr std::uint8_t kResponseAckTimer = 0x01;
@@ -362,14 +361,10 @@ void RdmPage::SpeedButton9Click() {
 }
 
 void RdmPage::BitBtn_IdentifyClick() {
-    QPushButton* button = form_.BitBtn_Identify;
-    if (button->text() == kIdentifyCaption) {
-        button->setText(kStopIdentifyCaption);
-        RdmSetIdentify(1);
-    } else {
-        button->setText(kIdentifyCaption);
-        RdmSetIdentify(0);
-    }
+    // The state is kept apart from the caption, which the language file may change.
+    ToggleCaption* identify = ToggleCaption::Of(form_.BitBtn_Identify);
+    identify->Flip();
+    RdmSetIdentify(identify->IsOn() ? 1 : 0);
 }
 
 void RdmPage::ImageBClick() {
