@@ -215,8 +215,8 @@ void TForm1::RestoreTreeWidth() {
         return;
     const int width =
         language_->settings().ReadConfig().Int("Form1", "TreeWidth", kDefaultTreeWidth);
-    const int total = std::max(Splitter1->width(), 2 * kDefaultTreeWidth);
-    Splitter1->setSizes({std::clamp(width, TreeView1->minimumWidth(), total / 2), total - width});
+    // The pages take whatever the window gains or loses from here on.
+    Splitter1->setSizes({std::clamp(width, TreeView1->minimumWidth(), 4000), 1000});
 }
 
 void TForm1::LoadPictures() {
@@ -254,8 +254,13 @@ void TForm1::PrepareSceneList() {
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->clear();
     ListView1->setColumnCount(3);
-    ListView1->setHeaderLabels(
-        {QStringLiteral("Scene"), QStringLiteral("Fade"), QStringLiteral("Hold")});
+    // The columns in the window's language; "Scene", "Fade", "Hold" without a language file.
+    const QStringList headings =
+        language_->Text(QStringLiteral("ListView1"), QStringLiteral("Scene|Fade|Hold"))
+            .split(QLatin1Char('|'));
+    ListView1->setHeaderLabels({headings.value(0, QStringLiteral("Scene")),
+                                headings.value(1, QStringLiteral("Fade")),
+                                headings.value(2, QStringLiteral("Hold"))});
     ListView1->resize(kSceneListDesignWidth, ListView1->height());
     for (int c = 0; c < 3; ++c)
         ListView1->setColumnWidth(c, kSceneListDesignWidth / 3);

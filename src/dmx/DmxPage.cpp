@@ -149,7 +149,8 @@ void DmxPage::ScrollBarChange(int fader) {
         return;
     DmxOutputFrame[element] = static_cast<std::uint8_t>(level);
     form_.Label_D[k]->setText(LevelText(static_cast<std::uint8_t>(level)));
-    ShowOnPatchWindow();
+    if (!refreshing_) // a fader moved on this page, not one following the frame
+        ShowOnPatchWindow();
 }
 
 void DmxPage::ScrollBarDMXChange() {
@@ -162,6 +163,8 @@ void DmxPage::ScrollBarDMXChange() {
 }
 
 void DmxPage::RefreshFaders() {
+    const bool outer = !refreshing_;
+    refreshing_ = true;
     for (int k = 0; k < 12; ++k) {
         QScrollBar* fader = form_.ScrollBar[static_cast<std::size_t>(k)];
         const int position = 255 - DmxOutputFrame[static_cast<std::size_t>(FaderWindowStart + k)];
@@ -171,6 +174,8 @@ void DmxPage::RefreshFaders() {
         form_.Label_D[static_cast<std::size_t>(k)]->setText(
             LevelText(DmxOutputFrame[static_cast<std::size_t>(FaderWindowStart + k)]));
     }
+    if (outer)
+        refreshing_ = false;
 }
 
 void DmxPage::RenewFaderLabels() {

@@ -79,6 +79,7 @@ private:
 
     TForm1& form_;
     bool settingTimeTexts_ = false;
+    bool refreshing_ = false; // faders following the frame
     bool noSceneSelected_ = false;
     QString dmxUniverseText_ = QStringLiteral("0");
     std::uint16_t dmxUniverse_ = 0;

@@ -252,6 +252,13 @@ void TForm2::PlaceControls() {
             r.setHeight(std::max(0, r.height() + dh));
         p.widget->setGeometry(r);
     }
+    // The universe label takes the room its language needs from the box beside it.
+    const QRect box = Edit_dmxuni->geometry();
+    const int need = std::min(Label1->sizeHint().width(), box.right() - Label1->x() - 48);
+    if (need > Label1->width()) {
+        Label1->resize(need, Label1->height());
+        Edit_dmxuni->setGeometry(QRect(QPoint(Label1->x() + need, box.top()), box.bottomRight()));
+    }
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {
@@ -294,6 +301,7 @@ QString TForm2::DefaultChooseFile(bool save) {
 
 void TForm2::ApplyPatchLanguage() {
     form1_.language().ApplyPatchLanguage(*this, components_, [this] { RenewFaderLabels(); });
+    PlaceControls(); // texts of another length
 }
 
 void TForm2::RenewFaderLabels() {
