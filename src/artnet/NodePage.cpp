@@ -116,9 +116,7 @@ void NodePage::HandleArtPollReply(const QString& fromIp) {
         return;
     if (!reply.complete) {
         // Without its MAC a reply cannot be told apart from another node's.
-        form_.Log(QStringLiteral("Receive from IP:") + fromIp +
-                  QStringLiteral(" OpPollReply ignored: %1 bytes, too short to hold a MAC address")
-                      .arg(form_.link().rxLength));
+        form_.LogIgnored(fromIp, QStringLiteral("ArtPollReply too short to hold a MAC address"));
         return;
     }
     const QString ipText = FromStd(artnet::IpText(reply.ip));
