@@ -99,8 +99,9 @@ void NodePage::HandleArtPollReply(const QString& fromIp) {
     }
     const QString ipText = FromStd(artnet::IpText(reply.ip));
     const QString macText = FromStd(artnet::MacText(reply.mac));
-    form_.Log(QStringLiteral("Receive from IP:") + ipText + QStringLiteral(" OpPollReply ") +
-              NameText(reply.longName) + QStringLiteral("MAC:") + macText);
+    // A search brings a burst of replies: their lines are shown together, once per tick.
+    form_.LogBatched(QStringLiteral("Receive from IP:") + ipText + QStringLiteral(" OpPollReply ") +
+                     NameText(reply.longName) + QStringLiteral("MAC:") + macText);
 
     if (reply.bindIndex == 0 || reply.bindIndex == 1) {
         form_.Edit_IPAddr->setText(ipText);

@@ -33,7 +33,10 @@ struct Window {
     static std::uint16_t FreePort();
 
     NodePage& nodes() { return form->nodes(); }
-    QStringList LogLines() const { return form->Message->toPlainText().split(QLatin1Char('\n')); }
+    QStringList LogLines() const {
+        form->FlushScreen(); // reply lines are shown once per tick
+        return form->Message->toPlainText().split(QLatin1Char('\n'));
+    }
     int CountLog(const QString& part) const {
         int n = 0;
         for (const QString& line : LogLines())
