@@ -368,6 +368,9 @@ void TForm1::TickTimerFired() {
                            "skipped")
                 .arg(TickSchedule::kMaxCatchUp * TickSchedule::kPeriod.count() / 1000)
                 .arg(due.skipped));
+    // Collected log lines and the VIEW grid go on screen with the tick: no wake-up of their
+    // own, and one paint for both.
+    FlushScreen();
     if (TimerId == 0)
         return;
     const auto wait =

@@ -22,6 +22,7 @@ struct Window {
         o.remotePort = remotePort != 0 ? remotePort : FreePort();
         o.programDir = tmp.path();
         o.dataDir = tmp.path();
+        o.logDir = tmp.filePath(QStringLiteral("log"));
         o.startTick = false;
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };
