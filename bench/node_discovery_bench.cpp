@@ -79,7 +79,7 @@ void BM_ParsePollReplyAndFind(benchmark::State& state) {
     const std::vector<std::uint8_t> last = Reply(255); // found at the end of a full table
     for (auto _ : state) {
         const artnet::PollReply r = artnet::ParsePollReply(last);
-        benchmark::DoNotOptimize(table.Find(r.mac));
+        benchmark::DoNotOptimize(table.Find(r.mac, r.ip));
     }
 }
 BENCHMARK(BM_ParsePollReplyAndFind);

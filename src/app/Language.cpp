@@ -30,8 +30,12 @@ Language::Language(TForm1& form)
 }
 
 void Language::ReadAdapterIndex() {
-    if (settings_.ConfigExists())
-        AdapterIndex = settings_.ReadConfig().Int("General", "IP", 0);
+    if (!settings_.ConfigExists())
+        return;
+    const ProfileText config = settings_.ReadConfig();
+    AdapterIndex = config.Int("General", "IP", 0);
+    form_.dmx().SendMode = dmx::ParseDmxSendMode(
+        config.Text("DMX", QStringLiteral("Send"), QStringLiteral("broadcast")).toStdString());
 }
 
 void Language::WriteAdapterIndex() {

@@ -210,14 +210,14 @@ void TForm1::CenterOnScreen(QWidget* window) {
 }
 
 void TForm1::LoadPictures() {
-    // Decoration only: a missing picture leaves its place empty. A picture in the working
-    // folder wins; otherwise the one shipped with the program is shown. The log names the
-    // folder each came from, so an installation can be checked from it.
+    // Decoration only: a missing picture leaves its place empty. The pictures shipped with the
+    // program come first (beside it, or in the shared folder when installed), then the working
+    // folder. The log names the folder each came from, so an installation can be checked.
+    const QString shipped = language_->settings().layout().shippedDir;
     const QString working = options_.dataDir.isEmpty() ? QDir::currentPath() : options_.dataDir;
-    QStringList folders = {working};
-    if (const QString shipped = language_->settings().layout().shippedDir;
-        QFileInfo(shipped).absoluteFilePath() != QFileInfo(working).absoluteFilePath())
-        folders << shipped;
+    QStringList folders = {shipped};
+    if (QFileInfo(working).absoluteFilePath() != QFileInfo(shipped).absoluteFilePath())
+        folders << working;
     const std::pair<QLabel*, const char*> pictures[] = {
         {ImageA, "A.bmp"}, {ImageB, "B.bmp"}, {ImageC, "C.bmp"}};
     QMap<QString, QStringList> loadedFrom;
@@ -407,8 +407,10 @@ void TForm1::OnTick() {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
         const RdmSweeps::Actions actions{
-            [this] { rdm_->RdmGetDeviceInfo(); },
-            [this](std::uint8_t value) { rdm_->RdmSetIdentify(value); }};
+            [this](std::uint32_t row) { rdm_->RdmGetDeviceInfo(static_cast<int>(row)); },
+            [this](std::uint32_t row, std::uint8_t value) {
+                rdm_->RdmSetIdentify(static_cast<int>(row), value);
+            }};
         sweeps.Step(static_cast<std::uint32_t>(ComboBox_UID->count()),
                     form2_ ? form2_->SelectedRow() : -1, actions);
     }
@@ -436,7 +438,17 @@ void TForm1::UpdateScreen() {
 }
 
 void TForm1::DispatchArtNet(const QString& fromIp) {
-    switch (artnet::RouteDatagram(link_.RxDatagram())) {
+    const std::span<const std::uint8_t> datagram = link_.RxDatagram();
+    const artnet::Route route = artnet::RouteDatagram(datagram);
+    if (route == artnet::Route::Drop)
+        return;
+    // Checked once here for every handler, before any of them reads a field.
+    if (const char* problem = artnet::ProtVerProblem(datagram)) {
+        LogIgnored(fromIp, QLatin1String(artnet::OpCodeName(artnet::ReadOpCode(datagram))) +
+                               QLatin1Char(' ') + QLatin1String(problem));
+        return;
+    }
+    switch (route) {
     case artnet::Route::PollReply:
         nodes_->HandleArtPollReply(fromIp);
         break;

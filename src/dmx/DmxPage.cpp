@@ -3,6 +3,7 @@
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
 #include "artnet/ArtNetPacket.h"
+#include "artnet/NodePage.h"
 #include "dmx/ArtDmxIn.h"
 #include "dmx/ShowFile.h"
 
@@ -228,9 +229,17 @@ void DmxPage::SendArtDmx() {
     artnet::ArtNetLink& link = form_.link();
     const std::uint16_t universe = DmxUniverse();
     const std::size_t length = artnet::BuildArtDmxLayout(
-        link.Tx(), artnet::OpDmx, link.ArtDmxSequence, universe, DmxOutputFrame);
+        link.Tx(), artnet::OpDmx, link.TakeSequence(), universe, DmxOutputFrame);
+    if (SendMode == dmx::DmxSendMode::Unicast) {
+        const std::vector<artnet::Ipv4> targets =
+            dmx::UnicastTargets(form_.nodes().NodeTable(), universe);
+        // One build, one sequence value: every node gets the same packet.
+        for (const artnet::Ipv4& ip : targets)
+            form_.SendArtNetPacket(QString::fromStdString(artnet::IpText(ip)), length);
+        if (!targets.empty())
+            return;
+    }
     form_.SendArtNetPacket(form_.ComboBoxSend->currentText(), length);
-    ++link.ArtDmxSequence;
 }
 
 // --- scenes and show file -------------------------------------------------------------------
@@ -398,9 +407,14 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
     const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(datagram);
     if (header.opcode != artnet::OpDmx)
         return;
+    const dmx::ArtDmxData data = dmx::CheckArtDmxData(datagram);
+    if (data.problem) {
+        form_.LogIgnored(fromIp, QLatin1String(data.problem));
+        return;
+    }
 
     if (RecordingFile.IsOpen()) {
-        dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
+        dmx::ApplyArtDmxLevels(datagram, data.channels, DmxOutputFrame);
         RecordPacket(header.sequence, header.universe);
         return;
     }
@@ -408,7 +422,7 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
         return;
     form_.LogBatched(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpDmx:") +
                      LevelText(header.sequence));
-    dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
+    dmx::ApplyArtDmxLevels(datagram, data.channels, DmxOutputFrame);
     ScheduleGridRefresh();
 }
 
