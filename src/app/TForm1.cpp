@@ -368,6 +368,9 @@ void TForm1::TickTimerFired() {
                            "skipped")
                 .arg(TickSchedule::kMaxCatchUp * TickSchedule::kPeriod.count() / 1000)
                 .arg(due.skipped));
+    // Collected log lines and the VIEW grid go on screen with the tick: no wake-up of their
+    // own, and one paint for both.
+    FlushScreen();
     if (TimerId == 0)
         return;
     const auto wait =
@@ -404,8 +407,10 @@ void TForm1::OnTick() {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
         const RdmSweeps::Actions actions{
-            [this] { rdm_->RdmGetDeviceInfo(); },
-            [this](std::uint8_t value) { rdm_->RdmSetIdentify(value); }};
+            [this](std::uint32_t row) { rdm_->RdmGetDeviceInfo(static_cast<int>(row)); },
+            [this](std::uint32_t row, std::uint8_t value) {
+                rdm_->RdmSetIdentify(static_cast<int>(row), value);
+            }};
         sweeps.Step(static_cast<std::uint32_t>(ComboBox_UID->count()),
                     form2_ ? form2_->SelectedRow() : -1, actions);
     }

@@ -122,8 +122,9 @@ void NodePage::HandleArtPollReply(const QString& fromIp) {
     const QString ipText = FromStd(artnet::IpText(reply.ip));
     const QString macText = FromStd(artnet::MacText(reply.mac));
     const QString name = artnet::NodeNameText(reply.longName);
-    form_.Log(QStringLiteral("Receive from IP:") + ipText + QStringLiteral(" OpPollReply ") + name +
-              QStringLiteral("MAC:") + macText);
+    // A search brings a burst of replies: their lines are shown together, once per tick.
+    form_.LogBatched(QStringLiteral("Receive from IP:") + ipText + QStringLiteral(" OpPollReply ") +
+                     name + QStringLiteral("MAC:") + macText);
     const bool answersRequest = addressAnswer_.Matches(ipText) || addressAnswer_.Matches(fromIp);
     if (answersRequest)
         Answered(addressAnswer_);

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -63,6 +62,8 @@ const QString& LevelText(std::uint8_t level) {
     return texts[level];
 }
 
+constexpr int kGridRefreshFallbackMs = 50;
+
 std::uint16_t ClampUniverse(std::int32_t value) {
     return static_cast<std::uint16_t>(std::clamp(value, 0, dmx::kMaxUniverse));
 }
@@ -71,7 +72,7 @@ std::uint16_t ClampUniverse(std::int32_t value) {
 
 DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     shownLevels_.fill(-1);
-    // The grid follows the frame at most once per screen refresh, however fast packets come.
+    // The grid follows the frame at most once per tick, however fast packets come.
     gridRefresh_->setSingleShot(true);
     QObject::connect(gridRefresh_, &QTimer::timeout, &form_, [this] { UpdateScreen(); });
 
@@ -426,11 +427,10 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
 }
 
 void DmxPage::ScheduleGridRefresh() {
-    if (gridRefresh_->isActive())
-        return;
-    const QScreen* screen = form_.screen();
-    const qreal hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-    gridRefresh_->start(static_cast<int>(1000.0 / hz));
+    // The window's tick refreshes the grid every 40 ms (below any screen's refresh rate); this
+    // timer only serves when no tick runs.
+    if (!gridRefresh_->isActive())
+        gridRefresh_->start(kGridRefreshFallbackMs);
 }
 
 void DmxPage::FlushScreen() {
