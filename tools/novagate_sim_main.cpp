@@ -5,6 +5,7 @@
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
 #include "sim/SerialNode.h"
+#include "sim/StandardNode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -67,6 +68,25 @@ int main(int argc, char** argv) {
         {QStringLiteral("rdm-ports"),
          QStringLiteral("Ports, from A, that have RDM responders (default 1)."),
          QStringLiteral("K")},
+        {QStringLiteral("unsolicited-ms"),
+         QStringLiteral("Chatty nodes: send ArtPollReply this often to each controller whose "
+                        "ArtPoll asked for replies on change (they are sent on every change "
+                        "anyway)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("shared-ip"),
+         QStringLiteral("The first N nodes share the first address (different MACs)."),
+         QStringLiteral("N")},
+        {QStringLiteral("zero-mac"),
+         QStringLiteral("The first N nodes report MAC 00:00:00:00:00:00."), QStringLiteral("N")},
+        {QStringLiteral("standard"),
+         QStringLiteral(
+             "Every node plays a strict Art-Net 4 node: one ArtPollReply per port "
+             "(BindIndex 1 to 4), ArtTodData only for ArtTodRequest and ArtTodControl "
+             "AtcFlush, broadcast, Port 1 per bind; ArtRdm only for UIDs in its table.")},
+        {QStringLiteral("standard-nodes"),
+         QStringLiteral("Only these nodes are strict Art-Net 4 nodes, the others NOVAGATE nodes: "
+                        "node numbers from 1, e.g. 1,3-4."),
+         QStringLiteral("LIST")},
         {QStringLiteral("quiet"), QStringLiteral("Print only status output, not each request.")},
         {QStringLiteral("serial"),
          QStringLiteral("Also a serial node on a pseudo-terminal; its path is printed.")},
@@ -81,7 +101,12 @@ int main(int argc, char** argv) {
         !ParseInt(parser, QStringLiteral("port"), 1, 65535, &port) ||
         !ParseInt(parser, QStringLiteral("delay-ms"), 0, 60000, &options.delayMs) ||
         !ParseInt(parser, QStringLiteral("jitter-ms"), 0, 60000, &options.jitterMs) ||
-        !ParseInt(parser, QStringLiteral("seed"), 0, 0x7FFFFFFF, &seed))
+        !ParseInt(parser, QStringLiteral("seed"), 0, 0x7FFFFFFF, &seed) ||
+        !ParseInt(parser, QStringLiteral("unsolicited-ms"), 0, 600000, &options.unsolicitedMs) ||
+        !ParseInt(parser, QStringLiteral("shared-ip"), 0, sim::NodeSimulator::kMaxNodes,
+                  &options.sharedIpNodes) ||
+        !ParseInt(parser, QStringLiteral("zero-mac"), 0, sim::NodeSimulator::kMaxNodes,
+                  &options.zeroMacNodes))
         return 2;
     sim::RdmSimOptions rdm;
     if (!ParseInt(parser, QStringLiteral("rdm"), 0, 1000, &rdm.respondersPerPort) ||
@@ -108,8 +133,23 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::vector<bool> standard(static_cast<std::size_t>(options.nodes),
+                               parser.isSet(QStringLiteral("standard")));
+    if (parser.isSet(QStringLiteral("standard-nodes"))) {
+        QString listError;
+        if (parser.isSet(QStringLiteral("standard")) ||
+            !sim::ParseNodeList(parser.value(QStringLiteral("standard-nodes")), options.nodes,
+                                &standard, &listError)) {
+            std::fprintf(stderr, "novagate-sim: --standard-nodes: %s\n",
+                         listError.isEmpty() ? "give either --standard or --standard-nodes"
+                                             : listError.toLocal8Bit().constData());
+            return 2;
+        }
+    }
+
     sim::NodeSimulator simulator(options);
     sim::InstallRdmResponders(simulator, rdm);
+    sim::MarkStandardNodes(simulator, standard);
     sim::InstallNetFirmwareLoader(simulator);
     if (!parser.isSet(QStringLiteral("quiet")))
         simulator.log = Print;

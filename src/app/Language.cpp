@@ -31,8 +31,12 @@ Language::Language(TForm1& form)
 }
 
 void Language::ReadAdapterIndex() {
-    if (settings_.ConfigExists())
-        AdapterIndex = settings_.ReadConfig().Int("General", "IP", 0);
+    if (!settings_.ConfigExists())
+        return;
+    const ProfileText config = settings_.ReadConfig();
+    AdapterIndex = config.Int("General", "IP", 0);
+    form_.dmx().SendMode = dmx::ParseDmxSendMode(
+        config.Text("DMX", QStringLiteral("Send"), QStringLiteral("broadcast")).toStdString());
 }
 
 void Language::WriteAdapterIndex() {
@@ -60,7 +64,7 @@ void Language::ApplyMainLanguage() {
     target.fileName = fileName;
     target.skipName = [this] { return form_.SpeedButtonSave->text(); };
     target.log = [this](const QString& line) { form_.Log(line); };
-    mainFile_ = settings_.ReadProgramFile(fileName);
+    mainFile_ = settings_.ReadLanguageFile(fileName);
     const QString error = ApplyLanguageFile(form_, form_.Components(), mainFile_, target);
     if (!error.isEmpty())
         form_.ShowError(error);
@@ -97,7 +101,7 @@ void Language::ApplyPatchLanguage(QWidget& window, const std::vector<QObject*>& 
     target.defaultCaption = QStringLiteral("RDM System");
     target.fileName = fileName;
     target.captionedOnly = true;
-    const ProfileText file = settings_.ReadProgramFile(fileName);
+    const ProfileText file = settings_.ReadLanguageFile(fileName);
     const QString error = ApplyLanguageFile(window, components, file, target);
     if (!error.isEmpty())
         form_.ShowError(error);

@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 #include "app/ToggleCaption.h"
 #include "artnet/ArtNetPacket.h"
+#include "artnet/NodePage.h"
 #include "dmx/ArtDmxIn.h"
 #include "dmx/ShowFile.h"
 #include "rdm/TForm2.h"
@@ -21,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -59,14 +61,19 @@ const QString& LevelText(std::uint8_t level) {
     return texts[level];
 }
 
+constexpr int kGridRefreshFallbackMs = 50;
+
 std::uint16_t ClampUniverse(std::int32_t value) {
     return static_cast<std::uint16_t>(std::clamp(value, 0, dmx::kMaxUniverse));
 }
 
 } // namespace
 
-DmxPage::DmxPage(TForm1& form) : form_(form) {
+DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     shownLevels_.fill(-1);
+    // The grid follows the frame at most once per tick, however fast packets come.
+    gridRefresh_->setSingleShot(true);
+    QObject::connect(gridRefresh_, &QTimer::timeout, &form_, [this] { UpdateScreen(); });
 
     for (int k = 0; k < 12; ++k)
         QObject::connect(form_.ScrollBar[static_cast<std::size_t>(k)], &QScrollBar::valueChanged,
@@ -248,9 +255,17 @@ void DmxPage::SendArtDmx() {
     artnet::ArtNetLink& link = form_.link();
     const std::uint16_t universe = DmxUniverse();
     const std::size_t length = artnet::BuildArtDmxLayout(
-        link.Tx(), artnet::OpDmx, link.ArtDmxSequence, universe, DmxOutputFrame);
+        link.Tx(), artnet::OpDmx, link.TakeSequence(), universe, DmxOutputFrame);
+    if (SendMode == dmx::DmxSendMode::Unicast) {
+        const std::vector<artnet::Ipv4> targets =
+            dmx::UnicastTargets(form_.nodes().NodeTable(), universe);
+        // One build, one sequence value: every node gets the same packet.
+        for (const artnet::Ipv4& ip : targets)
+            form_.SendArtNetPacket(QString::fromStdString(artnet::IpText(ip)), length);
+        if (!targets.empty())
+            return;
+    }
     form_.SendArtNetPacket(form_.ComboBoxSend->currentText(), length);
-    ++link.ArtDmxSequence;
 }
 
 // --- scenes and show file -------------------------------------------------------------------
@@ -428,19 +443,37 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
     const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(datagram);
     if (header.opcode != artnet::OpDmx)
         return;
+    const dmx::ArtDmxData data = dmx::CheckArtDmxData(datagram);
+    if (data.problem) {
+        form_.LogIgnored(fromIp, QLatin1String(data.problem));
+        return;
+    }
 
     if (RecordingFile.IsOpen()) {
-        dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
-        FrameWritten();
+        dmx::ApplyArtDmxLevels(datagram, data.channels, DmxOutputFrame);
         RecordPacket(header.sequence, header.universe);
         return;
     }
     if (header.universe != ViewUniverse())
         return;
-    form_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpDmx:") +
-              LevelText(header.sequence));
-    dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
-    FrameWritten();
+    form_.LogBatched(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpDmx:") +
+                     LevelText(header.sequence));
+    dmx::ApplyArtDmxLevels(datagram, data.channels, DmxOutputFrame);
+    ScheduleGridRefresh();
+}
+
+void DmxPage::ScheduleGridRefresh() {
+    // The window's tick refreshes the grid every 40 ms (below any screen's refresh rate); this
+    // timer only serves when no tick runs.
+    if (!gridRefresh_->isActive())
+        gridRefresh_->start(kGridRefreshFallbackMs);
+}
+
+void DmxPage::FlushScreen() {
+    if (!gridRefresh_->isActive())
+        return;
+    gridRefresh_->stop();
+    FrameWritten(); // faders on screen follow the received levels as the grid does
     UpdateScreen();
 }
 
@@ -462,12 +495,14 @@ void DmxPage::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
 
 void DmxPage::UpdateScreen() {
     QTableWidget* grid = form_.StringGrid;
-    // Cell texts change quietly; then one repaint of the block of cells that changed, instead
-    // of one change notice per cell (up to 512 per packet).
-    int top = 33, bottom = 0, left = 17, right = 0;
+    // Cell texts change quietly; then one repaint of the cells that changed, row by row,
+    // instead of one change notice per cell (up to 512 per refresh).
+    const QAbstractItemModel* model = grid->model();
+    QRegion changed;
     {
         const QSignalBlocker quiet(grid->model());
         for (int r = 1; r <= 32; ++r) {
+            int left = 17, right = 0;
             for (int c = 1; c <= 16; ++c) {
                 const auto i = static_cast<std::size_t>(16 * (r - 1) + c - 1);
                 const std::uint8_t level = DmxOutputFrame[i];
@@ -478,18 +513,16 @@ void DmxPage::UpdateScreen() {
                 else
                     grid->setItem(r, c, new QTableWidgetItem(LevelText(level)));
                 shownLevels_[i] = level;
-                top = std::min(top, r);
-                bottom = std::max(bottom, r);
                 left = std::min(left, c);
                 right = std::max(right, c);
             }
+            if (right > 0)
+                changed += grid->visualRect(model->index(r, left)) |
+                           grid->visualRect(model->index(r, right));
         }
     }
-    if (bottom == 0)
-        return;
-    const QAbstractItemModel* model = grid->model();
-    grid->viewport()->update(grid->visualRect(model->index(top, left)) |
-                             grid->visualRect(model->index(bottom, right)));
+    if (!changed.isEmpty())
+        grid->viewport()->update(changed);
 }
 
 void DmxPage::Edit_viewuniChange() {

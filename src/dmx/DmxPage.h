@@ -3,6 +3,7 @@
 // list with its player and show file, and the VIEW page's monitor and recorder.
 
 #include "app/UpDown.h"
+#include "dmx/DmxDestinations.h"
 #include "dmx/DmxFrame.h"
 #include "dmx/RecordingFile.h"
 #include "dmx/ScenePlayer.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <span>
 
+class QTimer;
 class TForm1;
 
 class DmxPage {
@@ -34,8 +36,11 @@ public:
     void Edit_dmxuniChange();
     void Edit_dmxuniClick();
     void UpDowndmxuniClick(UpDown::Button button);
-    void SpeedButton11Click();   // clear
-    void SendArtDmx();           // one ArtDmx of DmxOutputFrame
+    void SpeedButton11Click(); // clear
+    void SendArtDmx();         // one ArtDmx of DmxOutputFrame
+    // "[DMX] Send" of config.cfg, read at start-up: broadcast (default) or unicast to the
+    // nodes that output the universe.
+    dmx::DmxSendMode SendMode = dmx::DmxSendMode::Broadcast;
     std::uint16_t DmxUniverse(); // the box's universe, or the last valid one
 
     // --- scenes and show file ---------------------------------------------------------------
@@ -63,6 +68,7 @@ public:
 
     void HandleArtDmx(const QString& fromIp);
     void UpdateScreen(); // grid cells from DmxOutputFrame
+    void FlushScreen();  // a grid refresh that is due, now
     void Edit_viewuniChange();
     void Edit_viewuniClick();
     void UpDownviewuniClick(UpDown::Button button);
@@ -77,7 +83,10 @@ private:
     void TimeEdit(bool fade);
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
 
+    void ScheduleGridRefresh();
+
     TForm1& form_;
+    QTimer* gridRefresh_;
     bool settingTimeTexts_ = false;
     bool refreshing_ = false; // faders following the frame
     bool noSceneSelected_ = false;

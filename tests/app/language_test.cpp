@@ -39,6 +39,7 @@ protected:
         TForm1::Options options;
         options.localPort = 0;
         options.programDir = programDir;
+        options.logDir = dir.filePath(QStringLiteral("log"));
         options.dataDir = dir.path();
         options.userConfigDir = userDir;
         options.startTick = false;
