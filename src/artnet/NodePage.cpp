@@ -116,16 +116,15 @@ void NodePage::HandleArtPollReply(const QString& fromIp) {
         return;
     if (!reply.complete) {
         // Without its MAC a reply cannot be told apart from another node's.
-        form_.Log(QStringLiteral("Receive from IP:") + fromIp +
-                  QStringLiteral(" OpPollReply ignored: %1 bytes, too short to hold a MAC address")
-                      .arg(form_.link().rxLength));
+        form_.LogIgnored(fromIp, QStringLiteral("ArtPollReply too short to hold a MAC address"));
         return;
     }
     const QString ipText = FromStd(artnet::IpText(reply.ip));
     const QString macText = FromStd(artnet::MacText(reply.mac));
     const QString name = artnet::NodeNameText(reply.longName);
-    form_.Log(QStringLiteral("Receive from IP:") + ipText + QStringLiteral(" OpPollReply ") + name +
-              QStringLiteral("MAC:") + macText);
+    // A search brings a burst of replies: their lines are shown together, once per tick.
+    form_.LogBatched(QStringLiteral("Receive from IP:") + ipText + QStringLiteral(" OpPollReply ") +
+                     name + QStringLiteral("MAC:") + macText);
     const bool answersRequest = addressAnswer_.Matches(ipText) || addressAnswer_.Matches(fromIp);
     if (answersRequest)
         Answered(addressAnswer_);

@@ -2,6 +2,7 @@
 
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
+#include "app/ToggleCaption.h"
 #include "artnet/NodePage.h"
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
@@ -23,9 +24,6 @@
 #include <array>
 
 namespace {
-
-const QString kIdentifyCaption = QStringLiteral("识别Identify");
-const QString kStopIdentifyCaption = QStringLiteral("取消识别");
 
 // Response types; only an ACK (or the first part of an overflowing one) carries the data.
 using rdm::kResponseAckTimer;
@@ -609,9 +607,10 @@ void RdmPage::SpeedButton9Click() {
 }
 
 void RdmPage::BitBtn_IdentifyClick() {
-    QPushButton* button = form_.BitBtn_Identify;
-    const bool start = button->text() == kIdentifyCaption;
-    button->setText(start ? kStopIdentifyCaption : kIdentifyCaption);
+    // The state is kept apart from the caption, which the language file may change.
+    ToggleCaption* identify = ToggleCaption::Of(form_.BitBtn_Identify);
+    identify->Flip();
+    const bool start = identify->IsOn();
     const int row = SelectedRow();
     if (row >= 0)
         SendWatched(RdmUidList.rows[static_cast<std::size_t>(row)].Uid,

@@ -23,6 +23,7 @@ protected:
         TForm1::Options o;
         o.localPort = 0;
         o.programDir = o.dataDir = dir.path();
+        o.logDir = dir.filePath(QStringLiteral("log"));
         o.startTick = tick;
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };
