@@ -28,7 +28,8 @@ test -s "$work/tree/usr/share/icons/hicolor/256x256/apps/novagate.png"
 
 echo "== install"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y "$deb"
+# --reinstall: a package of the same version left by an earlier run is replaced, not kept.
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y --reinstall "$deb"
 trap '"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 remove -y novagate >/dev/null || true; cleanup' EXIT
 
 echo "== run"

@@ -23,7 +23,7 @@ constexpr std::string_view kHelp =
     "  config.cfg        the chosen adapter and language: beside the program, or in\n"
     "                    ~/.config/novagate/ when installed or when that folder is read-only\n"
     "  lang_*.ini, *.bmp language files and pictures: beside the program, else in\n"
-    "                    <prefix>/share/novagate/ (a picture in the working folder wins)\n"
+    "                    <prefix>/share/novagate/ (pictures also from the working folder)\n"
     "  fernwave.show     scenes, and fernwave.dmx, the recording: in the working folder\n"
     "\n"
     "Environment:\n"

@@ -35,7 +35,15 @@ public:
 
     SettingsFiles& settings() { return settings_; }
 
+    // A text the main window builds itself, from the "Texts" section of its language file.
+    QString Text(const QString& key, const QString& fallback) const;
+
 private:
+    // The language of both windows: "Form1"/"Language" of "config.cfg", and "CHS" on a first
+    // start without the file, so the first start looks like every later start in Chinese.
+    QString ConfiguredLanguage();
+
     TForm1& form_;
     SettingsFiles settings_;
+    ProfileText mainFile_;
 };

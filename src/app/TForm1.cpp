@@ -3,6 +3,7 @@
 #include "app/AccessibleNames.h"
 #include "app/InstallLayout.h"
 #include "app/Language.h"
+#include "app/MessageLog.h"
 #include "app/UpDown.h"
 #include "artnet/NodePage.h"
 #include "artnet/UdpEndpoint.h"
@@ -31,17 +32,21 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <stdexcept>
 
 namespace {
-constexpr int kTickMs = 40;
+// More ticks than this run at once (1 s) are worth a line in the log.
+constexpr std::int64_t kCatchUpWorthLogging = 1000 / TickSchedule::kPeriod.count();
 // Design sizes the width ratios are taken from before the window is first laid out.
-constexpr int kGridDesignWidth = 17 * 35 + 2;
+constexpr int kGridDesignColumn = 35;
+constexpr int kGridDesignWidth = 17 * kGridDesignColumn;
 constexpr int kSceneListDesignWidth = 3 * 80;
 } // namespace
 
@@ -51,7 +56,13 @@ TForm1::TForm1(const Options& options) : options_(options) {
     BuildLayout();
     ApplyDesignAppearance();
     ApplyAccessibleNames(*this, QStringLiteral("CHS"));
-    resize(1280, 800);
+    auto logFile = std::make_unique<LogFile>(options_.logDir.isEmpty() ? LogFile::DefaultFolder()
+                                                                       : options_.logDir);
+    QString logFileError;
+    const bool logFileOpen = logFile->Open(&logFileError);
+    const QString logFilePath = logFile->Path();
+    log_ = std::make_unique<MessageLog>(Message, std::move(logFile), nullptr);
+    resize(kDefaultSize);
 
     errorDisplay = [this](const QString& message) {
         QMessageBox::critical(this, windowTitle(), message);
@@ -63,6 +74,11 @@ TForm1::TForm1(const Options& options) : options_(options) {
     const bool bound = NMUDP1->Bind(options_.localPort, &bindError);
     NMUDP1->SetReceiver([this](std::span<const std::uint8_t> datagram, const QString& fromIp) {
         NMUDP1DataReceived(datagram, fromIp);
+    });
+    NMUDP1->SetOverflowReporter([this](std::uint64_t dropped) {
+        Log(QStringLiteral("%1 datagrams dropped: the receive queue of %2 was full")
+                .arg(dropped)
+                .arg(NMUDP1->RingDepth()));
     });
 
     language_ = std::make_unique<Language>(*this);
@@ -77,14 +93,28 @@ TForm1::TForm1(const Options& options) : options_(options) {
     Label_fernwave->installEventFilter(this);
     StringGrid->installEventFilter(this);
     ListView1->installEventFilter(this);
+    TreeView1->viewport()->installEventFilter(this);
+
+    // The tree's width goes into config.cfg once the technician lets go of the splitter.
+    treeWidthSave_ = new QTimer(this);
+    treeWidthSave_->setSingleShot(true);
+    treeWidthSave_->setInterval(400);
+    connect(Splitter1, &QSplitter::splitterMoved, treeWidthSave_, qOverload<>(&QTimer::start));
+    connect(treeWidthSave_, &QTimer::timeout, this, [this] {
+        language_->settings().WriteConfig("Form1", "TreeWidth",
+                                          QString::number(Splitter1->sizes().value(0)));
+    });
 
     tickTimer_ = new QTimer(this);
     tickTimer_->setTimerType(Qt::PreciseTimer);
-    tickTimer_->setInterval(kTickMs);
-    connect(tickTimer_, &QTimer::timeout, this, &TForm1::OnTick);
+    tickTimer_->setSingleShot(true);
+    connect(tickTimer_, &QTimer::timeout, this, &TForm1::TickTimerFired);
 
     FormCreate();
 
+    if (!logFileOpen)
+        Log(QStringLiteral("Log file %1 could not be opened (%2): the log is kept on screen only")
+                .arg(logFilePath, logFileError));
     if (!bound)
         Log(QStringLiteral("UDP port %1 could not be bound (%2): node search will report "
                            "\"Port Error !!!\"")
@@ -117,8 +147,18 @@ QString TForm1::DataFile(const QString& name) const {
 Q_LOGGING_CATEGORY(lcMessageLog, "novagate.log", QtWarningMsg)
 
 void TForm1::Log(const QString& line) {
-    Message->appendPlainText(line);
+    log_->Append(line);
     qCInfo(lcMessageLog, "%s", qUtf8Printable(line));
+}
+
+void TForm1::LogBatched(const QString& line) {
+    log_->AppendBatched(line);
+    qCInfo(lcMessageLog, "%s", qUtf8Printable(line));
+}
+
+void TForm1::FlushScreen() {
+    log_->Flush();
+    dmx_->FlushScreen();
 }
 
 void TForm1::ShowError(const QString& message) {
@@ -147,8 +187,11 @@ void TForm1::FormCreate() {
     language_->ReadAdapterIndex();  // 1
     language_->ApplyMainLanguage(); // 2
     LoadPictures();                 // 3
+    RestoreTreeWidth();
     // 4: the 1 ms resolution comes with the precise timer.
-    CenterOnScreen(this);               // 5
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) // 5
+        FitToScreen(screen->availableGeometry());
+    CenterOnScreen(this);
     TreeView1->clear();                 // 6
     net_->ListLocalAdapters();          // 7
     dmx_->ScrollBarDMXChange();         // 8
@@ -163,9 +206,10 @@ void TForm1::FormCreate() {
     usart_->EnumerateSerialPorts();   // 13
     ProgressBarIAP->setRange(0, 100); // 14
     ProgressBarNetIAP->setRange(0, 100);
-    StringGrid->resize(kGridDesignWidth, StringGrid->height()); // 15
-    GridWidthRatio = static_cast<float>(StringGrid->width()) /
-                     static_cast<float>(StringGrid->horizontalHeader()->defaultSectionSize());
+    // 15: the ratio of the grid's inner width (without frame and scroll bar) to a column, so
+    // the 17 columns fill the grid exactly at any width.
+    GridWidthRatio = static_cast<float>(kGridDesignWidth) / static_cast<float>(kGridDesignColumn);
+    FormResize();                      // the columns follow the ratio from here on
     PrepareSceneList();                // 16
     ComboBox_Fade->setCurrentIndex(2); // 17
     ComboBox_Hold->setCurrentIndex(2);
@@ -177,21 +221,48 @@ void TForm1::CenterOnScreen(QWidget* window) {
     if (const QScreen* screen =
             window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
-        window->move(available.x() + (available.width() - window->width()) / 2,
-                     available.y() + (available.height() - window->height()) / 2);
+        // The title bar and borders count too, so the whole window lands inside the area.
+        const QSize frame = FrameAllowance(*window);
+        window->move(available.x() +
+                         std::max(0, (available.width() - window->width() - frame.width()) / 2),
+                     available.y() +
+                         std::max(0, (available.height() - window->height() - frame.height()) / 2));
         window->show();
     }
 }
 
+QSize TForm1::FrameAllowance(const QWidget& window) {
+    // Known once a window manager has framed the window; until then a usual title bar.
+    const QSize framed = window.frameGeometry().size() - window.size();
+    return framed.expandedTo(QSize(kFrameAllowance.width(), kFrameAllowance.height()));
+}
+
+void TForm1::FitToScreen(const QRect& available) {
+    const QSize frame = FrameAllowance(*this);
+    const QSize room(available.width() - frame.width(), available.height() - frame.height());
+    // Every control stays reachable: the log and the grid give way first, the layout's
+    // minimum is the floor.
+    resize(kDefaultSize.boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
+void TForm1::RestoreTreeWidth() {
+    if (!language_->settings().ConfigExists())
+        return;
+    const int width =
+        language_->settings().ReadConfig().Int("Form1", "TreeWidth", kDefaultTreeWidth);
+    // The pages take whatever the window gains or loses from here on.
+    Splitter1->setSizes({std::clamp(width, TreeView1->minimumWidth(), 4000), 1000});
+}
+
 void TForm1::LoadPictures() {
-    // Decoration only: a missing picture leaves its place empty. A picture in the working
-    // folder wins; otherwise the one shipped with the program is shown. The log names the
-    // folder each came from, so an installation can be checked from it.
+    // Decoration only: a missing picture leaves its place empty. The pictures shipped with the
+    // program come first (beside it, or in the shared folder when installed), then the working
+    // folder. The log names the folder each came from, so an installation can be checked.
+    const QString shipped = language_->settings().layout().shippedDir;
     const QString working = options_.dataDir.isEmpty() ? QDir::currentPath() : options_.dataDir;
-    QStringList folders = {working};
-    if (const QString shipped = language_->settings().layout().shippedDir;
-        QFileInfo(shipped).absoluteFilePath() != QFileInfo(working).absoluteFilePath())
-        folders << shipped;
+    QStringList folders = {shipped};
+    if (QFileInfo(working).absoluteFilePath() != QFileInfo(shipped).absoluteFilePath())
+        folders << working;
     const std::pair<QLabel*, const char*> pictures[] = {
         {ImageA, "A.bmp"}, {ImageB, "B.bmp"}, {ImageC, "C.bmp"}};
     QMap<QString, QStringList> loadedFrom;
@@ -237,8 +308,13 @@ void TForm1::PrepareSceneList() {
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->clear();
     ListView1->setColumnCount(3);
-    ListView1->setHeaderLabels(
-        {QStringLiteral("Scene"), QStringLiteral("Fade"), QStringLiteral("Hold")});
+    // The columns in the window's language; "Scene", "Fade", "Hold" without a language file.
+    const QStringList headings =
+        language_->Text(QStringLiteral("ListView1"), QStringLiteral("Scene|Fade|Hold"))
+            .split(QLatin1Char('|'));
+    ListView1->setHeaderLabels({headings.value(0, QStringLiteral("Scene")),
+                                headings.value(1, QStringLiteral("Fade")),
+                                headings.value(2, QStringLiteral("Hold"))});
     ListView1->resize(kSceneListDesignWidth, ListView1->height());
     for (int c = 0; c < 3; ++c)
         ListView1->setColumnWidth(c, kSceneListDesignWidth / 3);
@@ -270,8 +346,9 @@ void TForm1::LoadShowFile() {
 
 void TForm1::FormResize() {
     if (GridWidthRatio > 0.0f) {
-        const int column =
-            static_cast<int>(static_cast<float>(StringGrid->width()) / GridWidthRatio);
+        const int column = static_cast<int>(
+            static_cast<float>(StringGrid->maximumViewportSize().width() - GridScrollBarWidth()) /
+            GridWidthRatio);
         if (column > 0) {
             StringGrid->horizontalHeader()->setDefaultSectionSize(column);
             for (int c = 0; c < StringGrid->columnCount(); ++c)
@@ -304,9 +381,36 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     // The grid and the scene list follow the window only once their page is laid out.
-    if (event->type() == QEvent::Resize && (watched == StringGrid || watched == ListView1))
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+        (watched == StringGrid || watched == ListView1))
         FormResize();
+    if (event->type() == QEvent::ToolTip && watched == TreeView1->viewport())
+        return ShowTreeToolTip(static_cast<QHelpEvent*>(event));
     return QWidget::eventFilter(watched, event);
+}
+
+int TForm1::GridScrollBarWidth() const {
+    // The vertical bar shows whenever the 33 rows are taller than the grid.
+    const int rows = StringGrid->rowCount() * StringGrid->verticalHeader()->defaultSectionSize();
+    if (StringGrid->maximumViewportSize().height() >= rows)
+        return 0;
+    return StringGrid->verticalScrollBar()->sizeHint().width();
+}
+
+bool TForm1::ShowTreeToolTip(QHelpEvent* event) {
+    // Node names are longer than the tree is wide: the whole text, and the item's own note.
+    const QTreeWidgetItem* item = TreeView1->itemAt(event->pos());
+    if (!item) {
+        QToolTip::hideText();
+        return true;
+    }
+    QString text = item->text(0);
+    const QString own = item->toolTip(0);
+    if (!own.isEmpty() && own != text)
+        text += QLatin1Char('\n') + own;
+    QToolTip::showText(event->globalPos(), text, TreeView1->viewport(),
+                       TreeView1->visualItemRect(item));
+    return true;
 }
 
 void TForm1::FormDestroy() {
@@ -318,9 +422,38 @@ void TForm1::FormDestroy() {
 bool TForm1::CreateTimer() {
     if (TimerId != 0)
         return true;
-    tickTimer_->start();
+    tickSchedule_.Start(TickNow());
+    tickTimer_->start(static_cast<int>(TickSchedule::kPeriod.count()));
     TimerId = tickTimer_->isActive() ? static_cast<std::uint32_t>(tickTimer_->timerId()) : 0;
     return TimerId != 0;
+}
+
+TickSchedule::Clock::time_point TForm1::TickNow() const {
+    return options_.tickClock ? options_.tickClock() : TickSchedule::Clock::now();
+}
+
+void TForm1::TickTimerFired() {
+    if (TimerId == 0)
+        return;
+    const TickSchedule::Due due = tickSchedule_.Take(TickNow());
+    for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
+        OnTick();
+    if (due.run - 1 > kCatchUpWorthLogging)
+        Log(QStringLiteral("Tick: the program stalled; %1 ms of ticks were run late")
+                .arg((due.run - 1) * TickSchedule::kPeriod.count()));
+    if (due.skipped > 0)
+        Log(QStringLiteral("Tick: the program stalled for more than %1 s; %2 older ticks were "
+                           "skipped")
+                .arg(TickSchedule::kMaxCatchUp * TickSchedule::kPeriod.count() / 1000)
+                .arg(due.skipped));
+    // Collected log lines and the VIEW grid go on screen with the tick: no wake-up of their
+    // own, and one paint for both.
+    FlushScreen();
+    if (TimerId == 0)
+        return;
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(tickSchedule_.Next() - TickNow());
+    tickTimer_->start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
 }
 
 void TForm1::DestroyTimer() {
@@ -352,8 +485,10 @@ void TForm1::OnTick() {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
         const RdmSweeps::Actions actions{
-            [this] { rdm_->RdmGetDeviceInfo(); },
-            [this](std::uint8_t value) { rdm_->RdmSetIdentify(value); }};
+            [this](std::uint32_t row) { rdm_->RdmGetDeviceInfo(static_cast<int>(row)); },
+            [this](std::uint32_t row, std::uint8_t value) {
+                rdm_->RdmSetIdentify(static_cast<int>(row), value);
+            }};
         sweeps.Step(static_cast<std::uint32_t>(ComboBox_UID->count()),
                     form2_ ? form2_->SelectedRow() : -1, actions);
     }
@@ -381,7 +516,17 @@ void TForm1::UpdateScreen() {
 }
 
 void TForm1::DispatchArtNet(const QString& fromIp) {
-    switch (artnet::RouteDatagram(link_.RxDatagram())) {
+    const std::span<const std::uint8_t> datagram = link_.RxDatagram();
+    const artnet::Route route = artnet::RouteDatagram(datagram);
+    if (route == artnet::Route::Drop)
+        return;
+    // Checked once here for every handler, before any of them reads a field.
+    if (const char* problem = artnet::ProtVerProblem(datagram)) {
+        LogIgnored(fromIp, QLatin1String(artnet::OpCodeName(artnet::ReadOpCode(datagram))) +
+                               QLatin1Char(' ') + QLatin1String(problem));
+        return;
+    }
+    switch (route) {
     case artnet::Route::PollReply:
         nodes_->HandleArtPollReply(fromIp);
         break;

@@ -5,6 +5,7 @@
 
 #include "app/IgnoredDatagramLog.h"
 #include "app/RdmSweeps.h"
+#include "app/TickSchedule.h"
 #include "artnet/ArtNetLink.h"
 
 #include <QString>
@@ -19,12 +20,14 @@
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QHelpEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
@@ -33,6 +36,7 @@ class UdpEndpoint;
 class UpDown;
 
 class Language;
+class MessageLog;
 class NetTools;
 class NodePage;
 class RdmPage;
@@ -51,7 +55,11 @@ public:
         QString dataDir;       // show, recording and picture files; empty: the working folder
         QString userConfigDir; // config.cfg when programDir is read-only; empty: the user's
                                // configuration folder (~/.config/novagate)
+        QString logDir;        // the log file's folder; empty: the user's state folder
+                               // ($XDG_STATE_HOME/novagate or ~/.local/state/novagate)
         bool startTick = true;
+        // The tick's clock; empty: the steady clock (tests step their own).
+        std::function<TickSchedule::Clock::time_point()> tickClock;
     };
 
     explicit TForm1(const Options& options);
@@ -59,7 +67,12 @@ public:
     ~TForm1() override;
 
     // --- services for the pages -------------------------------------------------------
-    void Log(const QString& line);          // appends one line to MessageLog
+    void Log(const QString& line); // appends one line to MessageLog
+    // A line logged at packet rate: shown with the others of its tick in one batch.
+    void LogBatched(const QString& line);
+    // Collected log lines and the VIEW grid onto the screen now (else at the next refresh).
+    void FlushScreen();
+    const MessageLog& messageLog() const { return *log_; }
     void ShowError(const QString& message); // the standard error display
     // A received datagram that failed a check and changed nothing: says why, rate-limited.
     void LogIgnored(const QString& fromIp, const QString& cause) { ignored_.Ignore(fromIp, cause); }
@@ -84,11 +97,20 @@ public:
     bool CreateTimer();
     void DestroyTimer();
     void OnTick();
+    // The tick timer went off: runs every tick due by now, late ones included, and sets the
+    // timer for the next.
+    void TickTimerFired();
     void NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QString& fromIp);
     void DispatchArtNet(const QString& fromIp);
     void UpdateScreen(); // the VIEW page's grid from DmxOutputFrame
     static QStringList StartupBanner();
     static void CenterOnScreen(QWidget* window);
+    // Sizes the window to open inside the available screen area: the default size where it
+    // fits, else the area less a title bar, never below the size that shows every control.
+    void FitToScreen(const QRect& available);
+    static QSize FrameAllowance(const QWidget& window);
+    static constexpr QSize kDefaultSize{1280, 800};
+    static constexpr QSize kFrameAllowance{8, 40};
 
     void SetForm2(TForm2* form2) { form2_ = form2; }
     TForm2* Form2() const { return form2_; }
@@ -101,10 +123,10 @@ public:
     UsartPage& usart() { return *usart_; }
     IapPage& iap() { return *iap_; }
 
-    RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep, CurrentUidIndex
+    RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep
     std::uint32_t TimerId = 0;
     std::int32_t IapTickCounter = 0;
-    float GridWidthRatio = 1.0f;
+    float GridWidthRatio = 0.0f; // 0 until start-up takes it: the grid keeps its columns
     float SceneListWidthRatio = 1.0f;
     static constexpr std::size_t kShowFileBufferSize = 1048576;
     std::vector<std::uint8_t> showFileBuffer; // 1 MiB, filled by the last step of start-up
@@ -117,6 +139,8 @@ public:
     QPushButton* SpeedButton2;
     QPushButton* SpeedButton3;
     QTreeWidget* TreeView1;
+    QSplitter* Splitter1; // between the tree and the pages
+    static constexpr int kDefaultTreeWidth = 260;
     QPlainTextEdit* Message; // MessageLog
     QTabWidget* PageControl1;
     QGroupBox* GroupBox1;
@@ -204,20 +228,27 @@ private:
     void BuildLayout();           // TForm1Layout.cpp
     void ApplyDesignAppearance(); // TForm1Layout.cpp
     void LoadPictures();
+    void RestoreTreeWidth();
+    int GridScrollBarWidth() const;
+    bool ShowTreeToolTip(QHelpEvent* event);
     void FillStringGrid();
     void PrepareSceneList();
     void LoadShowFile();
     void Register(QObject* component) { components_.push_back(component); }
+    TickSchedule::Clock::time_point TickNow() const;
 
     Options options_;
     artnet::ArtNetLink link_;
     QTimer* tickTimer_ = nullptr;
+    QTimer* treeWidthSave_ = nullptr;
+    TickSchedule tickSchedule_;
     bool inTick_ = false;
     bool tickSendFailed_ = false;
     std::vector<QObject*> components_;
     IgnoredDatagramLog ignored_{[this](const QString& line) { Log(line); }};
     TForm2* form2_ = nullptr;
 
+    std::unique_ptr<MessageLog> log_;
     std::unique_ptr<Language> language_;
     std::unique_ptr<NetTools> net_;
     std::unique_ptr<NodePage> nodes_;

@@ -3,6 +3,8 @@
 #include "app/TForm1.h"
 #include "rdm/TForm2.h"
 
+#include <QIcon>
+
 #include <cstdio>
 #include <exception>
 
@@ -18,6 +20,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     Application app(argc, argv);
+    // The menu entry's name: desktops match the running window to its entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.novagate.novagate"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("novagate")));
     try {
         TForm1 form1;
         TForm2 form2(form1);

@@ -1,10 +1,14 @@
 #include "dmx/DmxPage.h"
 
+#include "app/Language.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
+#include "app/ToggleCaption.h"
 #include "artnet/ArtNetPacket.h"
+#include "artnet/NodePage.h"
 #include "dmx/ArtDmxIn.h"
 #include "dmx/ShowFile.h"
+#include "rdm/TForm2.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -18,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -25,10 +30,6 @@
 
 namespace {
 
-const QString kRun = QStringLiteral("Run");
-const QString kStop = QStringLiteral("Stop");
-const QString kRecord = QStringLiteral("录制");
-const QString kStopRecording = QStringLiteral("停止");
 const QString kRecordingLine = QStringLiteral("DMX文件录制中。。。");
 const QString kShowFileName = QStringLiteral("fernwave.show");
 const QString kRecordingFileName = QStringLiteral("fernwave.dmx");
@@ -60,14 +61,19 @@ const QString& LevelText(std::uint8_t level) {
     return texts[level];
 }
 
+constexpr int kGridRefreshFallbackMs = 50;
+
 std::uint16_t ClampUniverse(std::int32_t value) {
     return static_cast<std::uint16_t>(std::clamp(value, 0, dmx::kMaxUniverse));
 }
 
 } // namespace
 
-DmxPage::DmxPage(TForm1& form) : form_(form) {
+DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     shownLevels_.fill(-1);
+    // The grid follows the frame at most once per tick, however fast packets come.
+    gridRefresh_->setSingleShot(true);
+    QObject::connect(gridRefresh_, &QTimer::timeout, &form_, [this] { UpdateScreen(); });
 
     for (int k = 0; k < 12; ++k)
         QObject::connect(form_.ScrollBar[static_cast<std::size_t>(k)], &QScrollBar::valueChanged,
@@ -121,6 +127,23 @@ DmxPage::DmxPage(TForm1& form) : form_(form) {
                      [this] { SpeedButton23Click(); });
     // Without the button there is no way to start a recording.
     form_.SpeedButton23->setVisible(true);
+
+    // Levels written while the page was hidden (monitor, recording, patch window) show when
+    // it is shown again.
+    QObject::connect(form_.PageControl1, &QTabWidget::currentChanged, &form_, [this] {
+        if (form_.PageControl1->currentWidget() == form_.TabSheet3)
+            RefreshFaders();
+    });
+}
+
+void DmxPage::FrameWritten() {
+    RefreshFaders();
+    ShowOnPatchWindow();
+}
+
+void DmxPage::ShowOnPatchWindow() {
+    if (TForm2* patch = form_.Form2(); patch && patch->isVisible())
+        patch->ShowFrame();
 }
 
 // --- output page ----------------------------------------------------------------------------
@@ -133,6 +156,8 @@ void DmxPage::ScrollBarChange(int fader) {
         return;
     DmxOutputFrame[element] = static_cast<std::uint8_t>(level);
     form_.Label_D[k]->setText(LevelText(static_cast<std::uint8_t>(level)));
+    if (!refreshing_) // a fader moved on this page, not one following the frame
+        ShowOnPatchWindow();
 }
 
 void DmxPage::ScrollBarDMXChange() {
@@ -145,12 +170,19 @@ void DmxPage::ScrollBarDMXChange() {
 }
 
 void DmxPage::RefreshFaders() {
+    const bool outer = !refreshing_;
+    refreshing_ = true;
     for (int k = 0; k < 12; ++k) {
         QScrollBar* fader = form_.ScrollBar[static_cast<std::size_t>(k)];
         const int position = 255 - DmxOutputFrame[static_cast<std::size_t>(FaderWindowStart + k)];
         if (fader->value() != position)
             fader->setValue(position); // runs that fader's change handler
+        // A fader already in place may still have an old label.
+        form_.Label_D[static_cast<std::size_t>(k)]->setText(
+            LevelText(DmxOutputFrame[static_cast<std::size_t>(FaderWindowStart + k)]));
     }
+    if (outer)
+        refreshing_ = false;
 }
 
 void DmxPage::RenewFaderLabels() {
@@ -216,15 +248,24 @@ void DmxPage::SpeedButton11Click() {
     }
     form_.ListView1->clear();
     SceneTable.Clear();
+    FrameWritten();
 }
 
 void DmxPage::SendArtDmx() {
     artnet::ArtNetLink& link = form_.link();
     const std::uint16_t universe = DmxUniverse();
     const std::size_t length = artnet::BuildArtDmxLayout(
-        link.Tx(), artnet::OpDmx, link.ArtDmxSequence, universe, DmxOutputFrame);
+        link.Tx(), artnet::OpDmx, link.TakeSequence(), universe, DmxOutputFrame);
+    if (SendMode == dmx::DmxSendMode::Unicast) {
+        const std::vector<artnet::Ipv4> targets =
+            dmx::UnicastTargets(form_.nodes().NodeTable(), universe);
+        // One build, one sequence value: every node gets the same packet.
+        for (const artnet::Ipv4& ip : targets)
+            form_.SendArtNetPacket(QString::fromStdString(artnet::IpText(ip)), length);
+        if (!targets.empty())
+            return;
+    }
     form_.SendArtNetPacket(form_.ComboBoxSend->currentText(), length);
-    ++link.ArtDmxSequence;
 }
 
 // --- scenes and show file -------------------------------------------------------------------
@@ -259,7 +300,7 @@ void DmxPage::SpeedButton_AddClick() {
                       .arg(dmx::SceneTable::kCapacity));
         return;
     }
-    AppendSceneRow(QStringLiteral("No.") + QString::number(SceneTable.size()), scene);
+    AppendSceneRow(SceneCaption(SceneTable.size()), scene);
 }
 
 void DmxPage::SpeedButton_DeleteClick() {
@@ -281,7 +322,7 @@ void DmxPage::ListView1Click() {
     const dmx::Scene& scene = SceneTable.at(SelectedScene);
     DmxOutputFrame = scene.levels;
     RecallTimeTexts(scene);
-    RefreshFaders();
+    FrameWritten();
 }
 
 void DmxPage::RecallTimeTexts(const dmx::Scene& scene) {
@@ -318,19 +359,29 @@ void DmxPage::RebuildSceneList() {
     form_.ListView1->clear();
     const auto scenes = SceneTable.InUse();
     for (std::size_t i = 0; i < scenes.size(); ++i)
-        AppendSceneRow(QStringLiteral("场景") + QString::number(i + 1), scenes[i]);
+        AppendSceneRow(SceneCaption(i + 1), scenes[i]);
+}
+
+QString DmxPage::SceneCaption(std::size_t number) const {
+    // One caption for every row, in the window's language.
+    const QString prefix = form_.language().Text(QStringLiteral("SceneRow"), QStringLiteral("No."));
+    // "Scene 1" in words written with spaces, "场景1" and "No.1" as they stand.
+    const bool word =
+        !prefix.isEmpty() && prefix.back().isLetter() && prefix.back().unicode() < 0x80;
+    return prefix + (word ? QStringLiteral(" ") : QString()) + QString::number(number);
+}
+
+void DmxPage::RelabelScenes() {
+    for (int i = 0; i < form_.ListView1->topLevelItemCount(); ++i)
+        form_.ListView1->topLevelItem(i)->setText(0, SceneCaption(static_cast<std::size_t>(i) + 1));
 }
 
 void DmxPage::SpeedButton18Click() {
     if (SceneTable.size() == 0)
         return;
-    if (form_.SpeedButton18->text() == kRun) {
-        form_.SpeedButton18->setText(kStop);
-        Player.PlayerRunning = true;
-    } else {
-        form_.SpeedButton18->setText(kRun);
-        Player.PlayerRunning = false;
-    }
+    ToggleCaption* runStop = ToggleCaption::Of(form_.SpeedButton18);
+    runStop->Flip();
+    Player.PlayerRunning = runStop->IsOn();
 }
 
 void DmxPage::ScenePlayerStep() {
@@ -343,7 +394,7 @@ void DmxPage::ScenePlayerStep() {
         form_.Log(QStringLiteral("运行场景") + QString::number(Player.CurrentScene + 1));
     }
     if (step.refreshFaders)
-        RefreshFaders();
+        FrameWritten();
 }
 
 void DmxPage::TickJob() {
@@ -375,7 +426,7 @@ void DmxPage::LoadShowRecords(std::span<const std::uint8_t> file) {
     const dmx::ShowLoadResult result = dmx::DecodeShow(file, SceneTable);
     const auto scenes = SceneTable.InUse();
     for (std::size_t i = before; i < scenes.size(); ++i)
-        AppendSceneRow(QStringLiteral("No.") + QString::number(i + 1), scenes[i]);
+        AppendSceneRow(SceneCaption(i + 1), scenes[i]);
     if (result.dropped > 0)
         form_.Log(QStringLiteral("%1: %2 scenes beyond the first %3 were dropped")
                       .arg(kShowFileName)
@@ -392,17 +443,37 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
     const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(datagram);
     if (header.opcode != artnet::OpDmx)
         return;
+    const dmx::ArtDmxData data = dmx::CheckArtDmxData(datagram);
+    if (data.problem) {
+        form_.LogIgnored(fromIp, QLatin1String(data.problem));
+        return;
+    }
 
     if (RecordingFile.IsOpen()) {
-        dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
+        dmx::ApplyArtDmxLevels(datagram, data.channels, DmxOutputFrame);
         RecordPacket(header.sequence, header.universe);
         return;
     }
     if (header.universe != ViewUniverse())
         return;
-    form_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpDmx:") +
-              LevelText(header.sequence));
-    dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
+    form_.LogBatched(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpDmx:") +
+                     LevelText(header.sequence));
+    dmx::ApplyArtDmxLevels(datagram, data.channels, DmxOutputFrame);
+    ScheduleGridRefresh();
+}
+
+void DmxPage::ScheduleGridRefresh() {
+    // The window's tick refreshes the grid every 40 ms (below any screen's refresh rate); this
+    // timer only serves when no tick runs.
+    if (!gridRefresh_->isActive())
+        gridRefresh_->start(kGridRefreshFallbackMs);
+}
+
+void DmxPage::FlushScreen() {
+    if (!gridRefresh_->isActive())
+        return;
+    gridRefresh_->stop();
+    FrameWritten(); // faders on screen follow the received levels as the grid does
     UpdateScreen();
 }
 
@@ -415,7 +486,7 @@ void DmxPage::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
                                  "kept")
                       .arg(kRecordingFileName, QString::fromStdString(error))
                       .arg(RecordingFile.RecordCount()));
-        form_.SpeedButton23->setText(kRecord);
+        ToggleCaption::Of(form_.SpeedButton23)->Set(false);
         return;
     }
     if (sequence == 255)
@@ -424,12 +495,14 @@ void DmxPage::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
 
 void DmxPage::UpdateScreen() {
     QTableWidget* grid = form_.StringGrid;
-    // Cell texts change quietly; then one repaint of the block of cells that changed, instead
-    // of one change notice per cell (up to 512 per packet).
-    int top = 33, bottom = 0, left = 17, right = 0;
+    // Cell texts change quietly; then one repaint of the cells that changed, row by row,
+    // instead of one change notice per cell (up to 512 per refresh).
+    const QAbstractItemModel* model = grid->model();
+    QRegion changed;
     {
         const QSignalBlocker quiet(grid->model());
         for (int r = 1; r <= 32; ++r) {
+            int left = 17, right = 0;
             for (int c = 1; c <= 16; ++c) {
                 const auto i = static_cast<std::size_t>(16 * (r - 1) + c - 1);
                 const std::uint8_t level = DmxOutputFrame[i];
@@ -440,18 +513,16 @@ void DmxPage::UpdateScreen() {
                 else
                     grid->setItem(r, c, new QTableWidgetItem(LevelText(level)));
                 shownLevels_[i] = level;
-                top = std::min(top, r);
-                bottom = std::max(bottom, r);
                 left = std::min(left, c);
                 right = std::max(right, c);
             }
+            if (right > 0)
+                changed += grid->visualRect(model->index(r, left)) |
+                           grid->visualRect(model->index(r, right));
         }
     }
-    if (bottom == 0)
-        return;
-    const QAbstractItemModel* model = grid->model();
-    grid->viewport()->update(grid->visualRect(model->index(top, left)) |
-                             grid->visualRect(model->index(bottom, right)));
+    if (!changed.isEmpty())
+        grid->viewport()->update(changed);
 }
 
 void DmxPage::Edit_viewuniChange() {
@@ -498,7 +569,8 @@ std::uint16_t DmxPage::ViewUniverse() {
 }
 
 void DmxPage::SpeedButton23Click() {
-    if (form_.SpeedButton23->text() == kRecord) {
+    ToggleCaption* record = ToggleCaption::Of(form_.SpeedButton23);
+    if (!record->IsOn()) {
         std::string error;
         const QString path = form_.DataFile(kRecordingFileName);
         if (!RecordingFile.Open(QFileInfo(path).filesystemAbsoluteFilePath(), &error)) {
@@ -506,11 +578,11 @@ void DmxPage::SpeedButton23Click() {
                           .arg(kRecordingFileName, QString::fromStdString(error)));
             return;
         }
-        form_.SpeedButton23->setText(kStopRecording);
+        record->Set(true);
         form_.Log(kRecordingLine);
         return;
     }
-    form_.SpeedButton23->setText(kRecord);
+    record->Set(false);
     if (!RecordingFile.IsOpen())
         return; // another caption, or a recording that already stopped on a write failure
     RecordingFile.Close();

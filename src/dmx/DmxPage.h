@@ -3,6 +3,7 @@
 // list with its player and show file, and the VIEW page's monitor and recorder.
 
 #include "app/UpDown.h"
+#include "dmx/DmxDestinations.h"
 #include "dmx/DmxFrame.h"
 #include "dmx/RecordingFile.h"
 #include "dmx/ScenePlayer.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <span>
 
+class QTimer;
 class TForm1;
 
 class DmxPage {
@@ -27,13 +29,18 @@ public:
 
     void ScrollBarChange(int fader); // ScrollBar1Change .. ScrollBar12Change (fader 0..11)
     void ScrollBarDMXChange();       // also start-up step 8
-    void RefreshFaders();            // faders follow DmxOutputFrame (after any frame write)
-    void RenewFaderLabels();         // language step: numbers back into the fader labels
+    void RefreshFaders();            // faders and level labels follow DmxOutputFrame
+    // After a write of DmxOutputFrame from elsewhere: every fader on screen shows the frame.
+    void FrameWritten();
+    void RenewFaderLabels(); // language step: numbers back into the fader labels
     void Edit_dmxuniChange();
     void Edit_dmxuniClick();
     void UpDowndmxuniClick(UpDown::Button button);
-    void SpeedButton11Click();   // clear
-    void SendArtDmx();           // one ArtDmx of DmxOutputFrame
+    void SpeedButton11Click(); // clear
+    void SendArtDmx();         // one ArtDmx of DmxOutputFrame
+    // "[DMX] Send" of config.cfg, read at start-up: broadcast (default) or unicast to the
+    // nodes that output the universe.
+    dmx::DmxSendMode SendMode = dmx::DmxSendMode::Broadcast;
     std::uint16_t DmxUniverse(); // the box's universe, or the last valid one
 
     // --- scenes and show file ---------------------------------------------------------------
@@ -51,6 +58,7 @@ public:
     void SpeedButton18Click(); // Run / Stop
     void SpeedButton22Click(); // save the show file
     void RebuildSceneList();
+    void RelabelScenes(); // row captions in the window's language
     void ScenePlayerStep();
     void LoadShowRecords(std::span<const std::uint8_t> file); // start-up step 18
     void TickJob(); // scene step when running, then one ArtDmx
@@ -60,6 +68,7 @@ public:
 
     void HandleArtDmx(const QString& fromIp);
     void UpdateScreen(); // grid cells from DmxOutputFrame
+    void FlushScreen();  // a grid refresh that is due, now
     void Edit_viewuniChange();
     void Edit_viewuniClick();
     void UpDownviewuniClick(UpDown::Button button);
@@ -68,12 +77,18 @@ public:
 
 private:
     void AppendSceneRow(const QString& caption, const dmx::Scene& scene);
+    QString SceneCaption(std::size_t number) const;
+    void ShowOnPatchWindow(); // the open patch window's faders follow the frame
     void RecallTimeTexts(const dmx::Scene& scene);
     void TimeEdit(bool fade);
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
 
+    void ScheduleGridRefresh();
+
     TForm1& form_;
+    QTimer* gridRefresh_;
     bool settingTimeTexts_ = false;
+    bool refreshing_ = false; // faders following the frame
     bool noSceneSelected_ = false;
     QString dmxUniverseText_ = QStringLiteral("0");
     std::uint16_t dmxUniverse_ = 0;

@@ -90,13 +90,13 @@ struct InstalledWindow : ::testing::Test {
 TEST_F(InstalledWindow, ReadsTheSharedFilesAndKeepsTheSettingsPerUser) {
     Put(QDir(user).filePath(QStringLiteral("config.cfg")), "[Form1]\nLanguage=ENU\n");
     PutPicture(QDir(shared).filePath(QStringLiteral("A.bmp")), 3);
-    PutPicture(QDir(shared).filePath(QStringLiteral("B.bmp")), 3);
+    PutPicture(QDir(working).filePath(QStringLiteral("A.bmp")), 5);
     PutPicture(QDir(working).filePath(QStringLiteral("B.bmp")), 5);
     TForm1& f = Start();
 
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Installed English"));
-    EXPECT_EQ(f.ImageA->pixmap().width(), 3);
-    EXPECT_EQ(f.ImageB->pixmap().width(), 5) << "a picture in the working folder wins";
+    EXPECT_EQ(f.ImageA->pixmap().width(), 3) << "the shipped picture wins";
+    EXPECT_EQ(f.ImageB->pixmap().width(), 5) << "the working folder fills a gap";
     EXPECT_TRUE(f.ImageC->pixmap().isNull());
     const QStringList log = w->LogLines();
     const QString sharedPath = QDir::cleanPath(shared);
@@ -119,7 +119,9 @@ TEST_F(InstalledWindow, ReadsTheSharedFilesAndKeepsTheSettingsPerUser) {
 
 TEST_F(InstalledWindow, AFirstChoiceCreatesTheUserFolder) {
     TForm1& f = Start();
-    EXPECT_EQ(f.windowTitle().left(11), QStringLiteral("NOVAGATE V1")) << "no settings yet";
+    // No settings yet: the Chinese file, as on every Chinese start, and nothing written.
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("安装"));
+    EXPECT_FALSE(QFile::exists(QDir(user).filePath(QStringLiteral("config.cfg"))));
     QTest::mouseClick(f.Label_fernwave, Qt::LeftButton);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Installed English"));
     EXPECT_FALSE(QFile::exists(QDir(bin).filePath(QStringLiteral("config.cfg"))));

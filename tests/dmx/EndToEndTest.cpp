@@ -23,6 +23,7 @@ protected:
         TForm1::Options o;
         o.localPort = 0;
         o.programDir = o.dataDir = dir.path();
+        o.logDir = dir.filePath(QStringLiteral("log"));
         o.startTick = tick;
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };
@@ -46,7 +47,10 @@ protected:
     void NodeSends(std::uint16_t universe, const std::vector<std::uint8_t>& levels) {
         sim::SendArtDmx(simulator->node(0), universe, levels, QHostAddress::LocalHost, port);
     }
-    int ReceiveLines() { return form->Message->toPlainText().count(QStringLiteral(" OpDmx:")); }
+    int ReceiveLines() {
+        form->FlushScreen();
+        return form->Message->toPlainText().count(QStringLiteral(" OpDmx:"));
+    }
     std::vector<std::uint8_t> Grid() {
         std::vector<std::uint8_t> levels;
         for (int r = 1; r <= 32; ++r)
