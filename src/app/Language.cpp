@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <limits>
+
 namespace {
 
 QString FolderOf(const QString& path) {
@@ -30,12 +32,21 @@ Language::Language(TForm1& form)
 }
 
 void Language::ReadAdapterIndex() {
-    if (settings_.ConfigExists())
-        AdapterIndex = settings_.ReadConfig().Int("General", "IP", 0);
+    if (!settings_.ConfigExists())
+        return;
+    const ProfileText config = settings_.ReadConfig();
+    constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t index = config.Int("General", "IP", kNone);
+    AdapterIndex = index == kNone ? 0 : index;
+    SavedAdapter.index = index == kNone ? std::nullopt : std::optional<std::int32_t>(index);
+    SavedAdapter.address =
+        config.Text("General", QStringLiteral("IPAddress"), QString()).toStdString();
 }
 
 void Language::WriteAdapterIndex() {
     settings_.WriteConfig("General", "IP", QString::number(AdapterIndex));
+    if (!SavedAdapter.address.empty())
+        settings_.WriteConfig("General", "IPAddress", QString::fromStdString(SavedAdapter.address));
 }
 
 void Language::ApplyMainLanguage() {
@@ -57,6 +68,12 @@ void Language::ApplyMainLanguage() {
     if (!error.isEmpty())
         form_.ShowError(error);
     form_.dmx().RenewFaderLabels();
+}
+
+QString Language::Text(const char* key, const QString& fallback) {
+    const QString fileName = LanguageCode == QLatin1String("ENU") ? QStringLiteral("lang_en.ini")
+                                                                  : QStringLiteral("lang_ch.ini");
+    return settings_.ReadProgramFile(fileName).Text("Messages", QLatin1String(key), fallback);
 }
 
 void Language::ToggleLanguage() {

@@ -2,6 +2,7 @@
 // "config.cfg", the language files and the run-time language switch of the main window.
 
 #include "app/SettingsFiles.h"
+#include "net/Ipv4.h"
 
 #include <QString>
 
@@ -19,6 +20,8 @@ public:
 
     QString LanguageCode = QStringLiteral("CHS");
     std::int32_t AdapterIndex = 0;
+    // The saved choice: its address restores it when indexes moved; none on a first start.
+    net::SavedAdapter SavedAdapter;
 
     void ReadAdapterIndex();
     void WriteAdapterIndex();
@@ -32,6 +35,10 @@ public:
     // language from "config.cfg" itself; renewLabels runs after the guarded block.
     void ApplyPatchLanguage(QWidget& window, const std::vector<QObject*>& components,
                             const std::function<void()>& renewLabels);
+
+    // A text of the main window's language file, section "Messages"; `fallback` when the file
+    // has none. Texts hold %1, %2 ... for the values the caller fills in.
+    QString Text(const char* key, const QString& fallback);
 
     SettingsFiles& settings() { return settings_; }
 

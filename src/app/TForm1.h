@@ -6,6 +6,7 @@
 #include "app/IgnoredDatagramLog.h"
 #include "app/RdmSweeps.h"
 #include "artnet/ArtNetLink.h"
+#include "net/Ipv4.h"
 
 #include <QString>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -45,13 +47,15 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        std::uint16_t localPort = artnet::kPort; // 0: any free port (tests)
-        std::uint16_t remotePort = artnet::kPort;
+        std::uint16_t localPort = artnet::kPort;  // 0: any free port (tests)
+        std::uint16_t remotePort = artnet::kPort; // 0: the bound local port (tests)
         QString programDir;    // settings and language files; empty: the program's folder
         QString dataDir;       // show, recording and picture files; empty: the working folder
         QString userConfigDir; // config.cfg when programDir is read-only; empty: the user's
                                // configuration folder (~/.config/novagate)
         bool startTick = true;
+        // The adapters to list instead of the system's (tests list loopback only).
+        std::optional<std::vector<net::AdapterAddress>> adapters;
     };
 
     explicit TForm1(const Options& options);
@@ -64,6 +68,9 @@ public:
     // A received datagram that failed a check and changed nothing: says why, rate-limited.
     void LogIgnored(const QString& fromIp, const QString& cause) { ignored_.Ignore(fromIp, cause); }
     std::function<void(const QString&)> errorDisplay; // replaced by tests
+    // Asks before an action that reaches beyond what the technician pointed at; true to go on.
+    bool Confirm(const QString& question);
+    std::function<bool(const QString&)> confirmDisplay; // replaced by tests
 
     // Sends bytes 0..length-1 of ArtNetTxBuffer to host:remote port. From a click a failure
     // throws (the error display shows it); from the tick it is logged once until a send works.
@@ -207,6 +214,8 @@ private:
     void FillStringGrid();
     void PrepareSceneList();
     void LoadShowFile();
+    // Start-up: the port is held by another program, or shared with one; said once.
+    void ReportPortUse(bool bound, const QString& bindError);
     void Register(QObject* component) { components_.push_back(component); }
 
     Options options_;

@@ -3,6 +3,17 @@
 #include <QUdpSocket>
 #include <QVariant>
 
+namespace {
+UdpEndpoint::DestinationGuard& Guard() {
+    static UdpEndpoint::DestinationGuard guard;
+    return guard;
+}
+} // namespace
+
+void UdpEndpoint::SetDestinationGuard(DestinationGuard guard) {
+    Guard() = std::move(guard);
+}
+
 UdpEndpoint::UdpEndpoint(QObject* parent)
     : QObject(parent), socket_(new QUdpSocket(this)), scratch_(65536) {
     connect(socket_, &QUdpSocket::readyRead, this, &UdpEndpoint::ReadPending);
@@ -37,6 +48,8 @@ QString UdpEndpoint::Send(const QString& host, std::span<const std::uint8_t> byt
     if (host.isEmpty() || !address.setAddress(host) ||
         address.protocol() != QAbstractSocket::IPv4Protocol)
         return QStringLiteral("Invalid host address: \"%1\"").arg(host);
+    if (Guard() && !Guard()(address))
+        return QStringLiteral("Destination %1 refused").arg(host);
     const qint64 sent =
         socket_->writeDatagram(reinterpret_cast<const char*>(bytes.data()),
                                static_cast<qint64>(bytes.size()), address, remotePort_);

@@ -39,6 +39,11 @@ public:
 
     void SetReceiver(Receiver receiver) { receiver_ = std::move(receiver); }
 
+    // Checked before every send of every endpoint in the process; a destination it refuses is
+    // not sent to. Tests install one that fails the test on anything outside loopback.
+    using DestinationGuard = std::function<bool(const QHostAddress&)>;
+    static void SetDestinationGuard(DestinationGuard guard);
+
 private:
     void ReadPending();
 

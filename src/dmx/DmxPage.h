@@ -69,6 +69,9 @@ public:
 private:
     void AppendSceneRow(const QString& caption, const dmx::Scene& scene);
     void RecallTimeTexts(const dmx::Scene& scene);
+    // A fade or hold box read as a time: a conversion error or a time longer than the show file
+    // holds is shown by the error display and gives nothing.
+    std::optional<std::uint32_t> ReadSceneTime(const QString& text);
     void TimeEdit(bool fade);
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
 
