@@ -23,7 +23,7 @@ std::vector<std::uint8_t> TodData(std::uint64_t firstUid, int count) {
     std::vector<std::uint8_t> d = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x81, 0, 14};
     d.resize(28 + 6 * static_cast<std::size_t>(count), 0);
     d[13] = 1;
-    d[23] = 1;
+    d[23] = 0; // port-address 0: port A's universe in a new window
     d[27] = static_cast<std::uint8_t>(count);
     for (int i = 0; i < count; ++i)
         rdm::WriteUid(d, 28 + 6 * static_cast<std::size_t>(i),
@@ -91,17 +91,29 @@ void BM_DeviceInfoResponseIntoPage(benchmark::State& state) {
     auto form = MakeBenchWindow(dir);
     form->link().bannerWritten = true;
     form->NMUDP1DataReceived(TodData(0x12AB00000001, 200), QStringLiteral("127.0.0.2"));
+    constexpr std::uint64_t kResponder = 0x12AB00000064;
+    // The request it answers, recorded as sent before each answer arrives.
+    std::array<std::uint8_t, rdm::kArtRdmLength> request{};
+    rdm::BeginRdmFrame(request, kResponder, 0, 0);
+    rdm::WriteRdmCommand(request, rdm::kGetCommand, rdm::kPidDeviceInfo, {});
+    rdm::FinishRdmFrame(request);
     std::vector<std::uint8_t> d = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x83, 0, 14};
     d.resize(47 + 19 + 2, 0);
     d[24] = 0x01;
     d[25] = 24 + 19;
-    rdm::WriteUid(d, 32, 0x12AB00000064);
+    rdm::WriteUid(d, 26, rdm::kControllerUid);
+    rdm::WriteUid(d, 32, kResponder);
     d[43] = 0x21;
     d[45] = 0x60;
     d[46] = 19;
     d[47 + 11] = 16;
     d[47 + 15] = 100;
+    const std::uint16_t sum = rdm::RdmChecksum(std::span(d).subspan(24, 24 + 19 - 1));
+    d[47 + 19] = static_cast<std::uint8_t>(sum >> 8);
+    d[47 + 20] = static_cast<std::uint8_t>(sum);
+    RdmPage& rdm = form->rdm();
     for (auto _ : state) {
+        rdm.SentRequests.Sent(request, rdm.clock());
         form->NMUDP1DataReceived(d, QStringLiteral("127.0.0.2"));
         if (form->Message->blockCount() > 10000) {
             state.PauseTiming();

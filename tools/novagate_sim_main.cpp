@@ -5,6 +5,7 @@
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
 #include "sim/SerialNode.h"
+#include "sim/StandardNode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -67,6 +68,15 @@ int main(int argc, char** argv) {
         {QStringLiteral("rdm-ports"),
          QStringLiteral("Ports, from A, that have RDM responders (default 1)."),
          QStringLiteral("K")},
+        {QStringLiteral("standard"),
+         QStringLiteral(
+             "Every node plays a strict Art-Net 4 node: one ArtPollReply per port "
+             "(BindIndex 1 to 4), ArtTodData only for ArtTodRequest and ArtTodControl "
+             "AtcFlush, broadcast, Port 1 per bind; ArtRdm only for UIDs in its table.")},
+        {QStringLiteral("standard-nodes"),
+         QStringLiteral("Only these nodes are strict Art-Net 4 nodes, the others NOVAGATE nodes: "
+                        "node numbers from 1, e.g. 1,3-4."),
+         QStringLiteral("LIST")},
         {QStringLiteral("quiet"), QStringLiteral("Print only status output, not each request.")},
         {QStringLiteral("serial"),
          QStringLiteral("Also a serial node on a pseudo-terminal; its path is printed.")},
@@ -108,8 +118,23 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::vector<bool> standard(static_cast<std::size_t>(options.nodes),
+                               parser.isSet(QStringLiteral("standard")));
+    if (parser.isSet(QStringLiteral("standard-nodes"))) {
+        QString listError;
+        if (parser.isSet(QStringLiteral("standard")) ||
+            !sim::ParseNodeList(parser.value(QStringLiteral("standard-nodes")), options.nodes,
+                                &standard, &listError)) {
+            std::fprintf(stderr, "novagate-sim: --standard-nodes: %s\n",
+                         listError.isEmpty() ? "give either --standard or --standard-nodes"
+                                             : listError.toLocal8Bit().constData());
+            return 2;
+        }
+    }
+
     sim::NodeSimulator simulator(options);
     sim::InstallRdmResponders(simulator, rdm);
+    sim::MarkStandardNodes(simulator, standard);
     sim::InstallNetFirmwareLoader(simulator);
     if (!parser.isSet(QStringLiteral("quiet")))
         simulator.log = Print;

@@ -12,6 +12,7 @@ inline TForm1::Options BenchWindowOptions(const QTemporaryDir& dir) {
     o.localPort = 0;
     o.programDir = o.dataDir = dir.path();
     o.userConfigDir = dir.filePath(QStringLiteral("user"));
+    o.logDir = dir.filePath(QStringLiteral("log"));
     o.startTick = false;
     return o;
 }

@@ -64,7 +64,7 @@ void Language::ApplyMainLanguage() {
     target.skipName = [this] { return form_.SpeedButtonSave->text(); };
     target.log = [this](const QString& line) { form_.Log(line); };
     const QString error =
-        ApplyLanguageFile(form_, form_.Components(), settings_.ReadProgramFile(fileName), target);
+        ApplyLanguageFile(form_, form_.Components(), settings_.ReadLanguageFile(fileName), target);
     if (!error.isEmpty())
         form_.ShowError(error);
     form_.dmx().RenewFaderLabels();
@@ -108,7 +108,7 @@ void Language::ApplyPatchLanguage(QWidget& window, const std::vector<QObject*>& 
     target.fileName = fileName;
     target.captionedOnly = true;
     const QString error =
-        ApplyLanguageFile(window, components, settings_.ReadProgramFile(fileName), target);
+        ApplyLanguageFile(window, components, settings_.ReadLanguageFile(fileName), target);
     if (!error.isEmpty())
         form_.ShowError(error);
     if (renewLabels)

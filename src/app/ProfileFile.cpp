@@ -216,11 +216,14 @@ std::string SetString(std::string_view text, std::string_view section, std::stri
         if (inSection && !blank)
             anchor = static_cast<long>(i);
     }
+    // A text that ends without its line feed: a lone carriage return there is completed.
+    const std::string_view endingEol =
+        !text.empty() && text.back() == '\r' ? std::string_view("\n") : eol;
     if (anchor >= 0) {
         const Line& line = lines[static_cast<std::size_t>(anchor)];
         result.append(text.substr(0, line.end));
-        if (line.end == line.contentEnd) { // the last line, without a line end
-            result.append(eol);
+        if (line.end == line.begin || text[line.end - 1] != '\n') { // the last line, no line feed
+            result.append(endingEol);
             result.append(keyLine);
         } else {
             result.append(keyLine);
@@ -232,7 +235,7 @@ std::string SetString(std::string_view text, std::string_view section, std::stri
 
     result.append(text);
     if (!text.empty() && text.back() != '\n')
-        result.append(eol);
+        result.append(endingEol);
     result.append("[").append(section).append("]").append(eol);
     result.append(keyLine).append(eol);
     return result;

@@ -53,7 +53,8 @@ std::int32_t ProfileText::Int(const char* section, const char* key,
 
 SettingsFiles::SettingsFiles(QString programDir, QString userDir,
                              std::function<void(const QString&)> log)
-    : programDir_(std::move(programDir)), userDir_(std::move(userDir)), log_(std::move(log)) {
+    : programDir_(std::move(programDir)), userDir_(std::move(userDir)),
+      layout_(FindInstallLayout(programDir_)), log_(std::move(log)) {
     if (userDir_.isEmpty())
         userDir_ = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (userDir_.isEmpty())
@@ -74,6 +75,8 @@ QString SettingsFiles::ConfigPath() const {
 }
 
 bool SettingsFiles::UsesUserCopy() const {
+    if (layout_.installed)
+        return true;
     const QString user = UserConfigPath();
     return QFileInfo::exists(user) &&
            QFileInfo(user).absoluteFilePath() !=
@@ -91,8 +94,15 @@ ProfileText SettingsFiles::ReadConfig() {
     return Read(path);
 }
 
-ProfileText SettingsFiles::ReadProgramFile(const QString& name) {
-    return Read(ProgramPath(name));
+ProfileText SettingsFiles::ReadLanguageFile(const QString& name) {
+    const QString path = QDir(layout_.shippedDir).filePath(name);
+    if (!QFileInfo::exists(path)) {
+        TellOnce(QStringLiteral("Language file: ") + path +
+                 QStringLiteral(" is missing; captions keep their defaults"));
+        return {};
+    }
+    TellOnce(QStringLiteral("Language file: ") + path);
+    return Read(path);
 }
 
 ProfileText SettingsFiles::Read(const QString& path) {
@@ -108,9 +118,15 @@ bool SettingsFiles::WriteConfig(const char* section, const char* key, const QStr
     const std::string bytes = value.toStdString();
     const QString user = UserConfigPath();
     if (UsesUserCopy()) {
-        const std::string error = profile::WriteString(FsPath(user), section, key, bytes);
-        if (error.empty())
+        std::string error;
+        if (!QDir().mkpath(userDir_))
+            error = "cannot create the folder " + QFile::encodeName(userDir_).toStdString();
+        else
+            error = profile::WriteString(FsPath(user), section, key, bytes);
+        if (error.empty()) {
+            TellWhere(user);
             return true;
+        }
         log_(QStringLiteral("Settings could not be saved: ") + FromStd(error));
         return false;
     }

@@ -1,7 +1,10 @@
 #pragma once
-// Where "config.cfg" and the language files live, and their texts decoded. Both sit beside the
-// program file; when that folder cannot be written (an installation for all users) the settings
-// move to a per-user folder, which is read first from then on.
+// Where "config.cfg" and the language files live, and their texts decoded. Run from its build
+// folder both sit beside the program file; when that folder cannot be written the settings move
+// to a per-user folder, which is read first from then on. Installed (InstallLayout), the
+// language files are read from the shared data folder and the settings are kept per user only.
+
+#include "app/InstallLayout.h"
 
 #include <QSet>
 #include <QString>
@@ -36,14 +39,16 @@ public:
 
     QString ProgramPath(const QString& name) const;
     QString UserConfigPath() const;
+    const InstallLayout& layout() const { return layout_; }
 
     // "config.cfg": the per-user copy when there is one, else the one beside the program.
     QString ConfigPath() const;
     bool ConfigExists() const;
     ProfileText ReadConfig();
 
-    // A language file beside the program; a missing file reads as empty.
-    ProfileText ReadProgramFile(const QString& name);
+    // A language file from the shipped files; a missing file reads as empty. The first read of
+    // each file logs its path, so the log tells which file gave the captions.
+    ProfileText ReadLanguageFile(const QString& name);
 
     // Writes one key of "config.cfg". When the program's folder refuses the write, the key goes
     // into a per-user copy that keeps the other keys. Failures are logged; false when nothing
@@ -58,6 +63,7 @@ private:
 
     QString programDir_;
     QString userDir_;
+    InstallLayout layout_;
     std::function<void(const QString&)> log_;
     bool toldWhere_ = false;
     QSet<QString> told_;

@@ -1,7 +1,9 @@
 #include "app/TForm1.h"
 
 #include "app/AccessibleNames.h"
+#include "app/InstallLayout.h"
 #include "app/Language.h"
+#include "app/MessageLog.h"
 #include "app/UpDown.h"
 #include "artnet/NodePage.h"
 #include "artnet/UdpEndpoint.h"
@@ -24,6 +26,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QMap>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -40,7 +44,8 @@
 #include <stdexcept>
 
 namespace {
-constexpr int kTickMs = 40;
+// More ticks than this run at once (1 s) are worth a line in the log.
+constexpr std::int64_t kCatchUpWorthLogging = 1000 / TickSchedule::kPeriod.count();
 // Design sizes the width ratios are taken from before the window is first laid out.
 constexpr int kGridDesignWidth = 17 * 35 + 2;
 constexpr int kSceneListDesignWidth = 3 * 80;
@@ -52,6 +57,12 @@ TForm1::TForm1(const Options& options) : options_(options) {
     BuildLayout();
     ApplyDesignAppearance();
     ApplyAccessibleNames(*this, QStringLiteral("CHS"));
+    auto logFile = std::make_unique<LogFile>(options_.logDir.isEmpty() ? LogFile::DefaultFolder()
+                                                                       : options_.logDir);
+    QString logFileError;
+    const bool logFileOpen = logFile->Open(&logFileError);
+    const QString logFilePath = logFile->Path();
+    log_ = std::make_unique<MessageLog>(Message, std::move(logFile), nullptr);
     resize(1280, 800);
 
     errorDisplay = [this](const QString& message) {
@@ -72,6 +83,11 @@ TForm1::TForm1(const Options& options) : options_(options) {
     NMUDP1->SetReceiver([this](std::span<const std::uint8_t> datagram, const QString& fromIp) {
         NMUDP1DataReceived(datagram, fromIp);
     });
+    NMUDP1->SetOverflowReporter([this](std::uint64_t dropped) {
+        Log(QStringLiteral("%1 datagrams dropped: the receive queue of %2 was full")
+                .arg(dropped)
+                .arg(NMUDP1->RingDepth()));
+    });
 
     language_ = std::make_unique<Language>(*this);
     net_ = std::make_unique<NetTools>(*this);
@@ -88,11 +104,14 @@ TForm1::TForm1(const Options& options) : options_(options) {
 
     tickTimer_ = new QTimer(this);
     tickTimer_->setTimerType(Qt::PreciseTimer);
-    tickTimer_->setInterval(kTickMs);
-    connect(tickTimer_, &QTimer::timeout, this, &TForm1::OnTick);
+    tickTimer_->setSingleShot(true);
+    connect(tickTimer_, &QTimer::timeout, this, &TForm1::TickTimerFired);
 
     FormCreate();
 
+    if (!logFileOpen)
+        Log(QStringLiteral("Log file %1 could not be opened (%2): the log is kept on screen only")
+                .arg(logFilePath, logFileError));
     ReportPortUse(bound, bindError);
     if (bound && NMUDP1->ReceiveBufferGranted() < UdpEndpoint::kWantedReceiveBuffer)
         Log(QStringLiteral("UDP receive buffer: %1 bytes granted of %2 asked; net.core.rmem_max "
@@ -139,8 +158,23 @@ QString TForm1::DataFile(const QString& name) const {
     return options_.dataDir.isEmpty() ? name : QDir(options_.dataDir).filePath(name);
 }
 
+// Off by default; QT_LOGGING_RULES="novagate.log.info=true" copies every log line to standard
+// error, so a run without a screen (a check of an installation) can be read from outside.
+Q_LOGGING_CATEGORY(lcMessageLog, "novagate.log", QtWarningMsg)
+
 void TForm1::Log(const QString& line) {
-    Message->appendPlainText(line);
+    log_->Append(line);
+    qCInfo(lcMessageLog, "%s", qUtf8Printable(line));
+}
+
+void TForm1::LogBatched(const QString& line) {
+    log_->AppendBatched(line);
+    qCInfo(lcMessageLog, "%s", qUtf8Printable(line));
+}
+
+void TForm1::FlushScreen() {
+    log_->Flush();
+    dmx_->FlushScreen();
 }
 
 void TForm1::ShowError(const QString& message) {
@@ -210,16 +244,36 @@ void TForm1::CenterOnScreen(QWidget* window) {
 }
 
 void TForm1::LoadPictures() {
-    // Decoration only: a missing picture leaves its place empty.
+    // Decoration only: a missing picture leaves its place empty. The pictures shipped with the
+    // program come first (beside it, or in the shared folder when installed), then the working
+    // folder. The log names the folder each came from, so an installation can be checked.
+    const QString shipped = language_->settings().layout().shippedDir;
+    const QString working = options_.dataDir.isEmpty() ? QDir::currentPath() : options_.dataDir;
+    QStringList folders = {shipped};
+    if (QFileInfo(working).absoluteFilePath() != QFileInfo(shipped).absoluteFilePath())
+        folders << working;
     const std::pair<QLabel*, const char*> pictures[] = {
         {ImageA, "A.bmp"}, {ImageB, "B.bmp"}, {ImageC, "C.bmp"}};
+    QMap<QString, QStringList> loadedFrom;
+    QStringList missing;
     for (const auto& [image, file] : pictures) {
+        const QString name = QLatin1String(file);
+        const QString folder = FirstFolderHolding(folders, name);
         QPixmap pixmap;
-        const QString path = DataFile(QLatin1String(file));
-        // Only a regular file: a named pipe in its place would hold the start-up.
-        if (QFileInfo(path).isFile() && pixmap.load(path))
+        // FirstFolderHolding takes regular files only: a named pipe would hold the start-up.
+        if (!folder.isEmpty() && pixmap.load(QDir(folder).filePath(name))) {
             image->setPixmap(pixmap);
+            loadedFrom[folder] << name;
+        } else {
+            missing << name;
+        }
     }
+    for (auto it = loadedFrom.cbegin(); it != loadedFrom.cend(); ++it)
+        Log(QStringLiteral("Pictures: ") + it.value().join(QLatin1Char(' ')) +
+            QStringLiteral(" from ") + it.key());
+    if (!missing.isEmpty())
+        Log(QStringLiteral("Pictures not found in ") + folders.join(QStringLiteral(", ")) +
+            QStringLiteral(": ") + missing.join(QLatin1Char(' ')));
 }
 
 void TForm1::FillStringGrid() {
@@ -325,9 +379,35 @@ void TForm1::FormDestroy() {
 bool TForm1::CreateTimer() {
     if (TimerId != 0)
         return true;
-    tickTimer_->start();
+    tickSchedule_.Start(TickNow());
+    tickTimer_->start(static_cast<int>(TickSchedule::kPeriod.count()));
     TimerId = tickTimer_->isActive() ? static_cast<std::uint32_t>(tickTimer_->timerId()) : 0;
     return TimerId != 0;
+}
+
+TickSchedule::Clock::time_point TForm1::TickNow() const {
+    return options_.tickClock ? options_.tickClock() : TickSchedule::Clock::now();
+}
+
+void TForm1::TickTimerFired() {
+    if (TimerId == 0)
+        return;
+    const TickSchedule::Due due = tickSchedule_.Take(TickNow());
+    for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
+        OnTick();
+    if (due.run - 1 > kCatchUpWorthLogging)
+        Log(QStringLiteral("Tick: the program stalled; %1 ms of ticks were run late")
+                .arg((due.run - 1) * TickSchedule::kPeriod.count()));
+    if (due.skipped > 0)
+        Log(QStringLiteral("Tick: the program stalled for more than %1 s; %2 older ticks were "
+                           "skipped")
+                .arg(TickSchedule::kMaxCatchUp * TickSchedule::kPeriod.count() / 1000)
+                .arg(due.skipped));
+    if (TimerId == 0)
+        return;
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(tickSchedule_.Next() - TickNow());
+    tickTimer_->start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
 }
 
 void TForm1::DestroyTimer() {

@@ -5,6 +5,7 @@
 
 #include "app/IgnoredDatagramLog.h"
 #include "app/RdmSweeps.h"
+#include "app/TickSchedule.h"
 #include "artnet/ArtNetLink.h"
 #include "net/Ipv4.h"
 
@@ -35,6 +36,7 @@ class UdpEndpoint;
 class UpDown;
 
 class Language;
+class MessageLog;
 class NetTools;
 class NodePage;
 class RdmPage;
@@ -53,9 +55,13 @@ public:
         QString dataDir;       // show, recording and picture files; empty: the working folder
         QString userConfigDir; // config.cfg when programDir is read-only; empty: the user's
                                // configuration folder (~/.config/novagate)
+        QString logDir;        // the log file's folder; empty: the user's state folder
+                               // ($XDG_STATE_HOME/novagate or ~/.local/state/novagate)
         bool startTick = true;
         // The adapters to list instead of the system's (tests list loopback only).
         std::optional<std::vector<net::AdapterAddress>> adapters;
+        // The tick's clock; empty: the steady clock (tests step their own).
+        std::function<TickSchedule::Clock::time_point()> tickClock;
     };
 
     explicit TForm1(const Options& options);
@@ -63,7 +69,12 @@ public:
     ~TForm1() override;
 
     // --- services for the pages -------------------------------------------------------
-    void Log(const QString& line);          // appends one line to MessageLog
+    void Log(const QString& line); // appends one line to MessageLog
+    // A line logged at packet rate: shown with the others of its tick in one batch.
+    void LogBatched(const QString& line);
+    // Collected log lines and the VIEW grid onto the screen now (else at the next refresh).
+    void FlushScreen();
+    const MessageLog& messageLog() const { return *log_; }
     void ShowError(const QString& message); // the standard error display
     // A received datagram that failed a check and changed nothing: says why, rate-limited.
     void LogIgnored(const QString& fromIp, const QString& cause) { ignored_.Ignore(fromIp, cause); }
@@ -91,6 +102,9 @@ public:
     bool CreateTimer();
     void DestroyTimer();
     void OnTick();
+    // The tick timer went off: runs every tick due by now, late ones included, and sets the
+    // timer for the next.
+    void TickTimerFired();
     void NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QString& fromIp);
     void DispatchArtNet(const QString& fromIp);
     void UpdateScreen(); // the VIEW page's grid from DmxOutputFrame
@@ -217,16 +231,19 @@ private:
     // Start-up: the port is held by another program, or shared with one; said once.
     void ReportPortUse(bool bound, const QString& bindError);
     void Register(QObject* component) { components_.push_back(component); }
+    TickSchedule::Clock::time_point TickNow() const;
 
     Options options_;
     artnet::ArtNetLink link_;
     QTimer* tickTimer_ = nullptr;
+    TickSchedule tickSchedule_;
     bool inTick_ = false;
     bool tickSendFailed_ = false;
     std::vector<QObject*> components_;
     IgnoredDatagramLog ignored_{[this](const QString& line) { Log(line); }};
     TForm2* form2_ = nullptr;
 
+    std::unique_ptr<MessageLog> log_;
     std::unique_ptr<Language> language_;
     std::unique_ptr<NetTools> net_;
     std::unique_ptr<NodePage> nodes_;

@@ -1,8 +1,10 @@
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/TForm1.h"
 #include "app/TerminationSignals.h"
 #include "rdm/TForm2.h"
 
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -20,6 +22,10 @@ void ShowStartupError(const QString& message) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<std::string> answer = AnswerCommandLine(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     if (!HasDisplay()) {
         std::fprintf(stderr, "novagate: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
                              "run it on a desktop, under xvfb-run -a, or with "
@@ -27,6 +33,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     Application app(argc, argv);
+    // The menu entry's name: desktops match the running window to its entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.novagate.novagate"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("novagate")));
     try {
         TForm1 form1;
         TForm2 form2(form1);

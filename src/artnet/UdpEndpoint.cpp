@@ -1,46 +1,95 @@
 #include "artnet/UdpEndpoint.h"
 
-#include <QUdpSocket>
-#include <QVariant>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHostAddress>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr unsigned kBatch = 64; // datagrams per recvmmsg call
+const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+std::int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 UdpEndpoint::DestinationGuard& Guard() {
     static UdpEndpoint::DestinationGuard guard;
     return guard;
 }
+
 } // namespace
 
 void UdpEndpoint::SetDestinationGuard(DestinationGuard guard) {
     Guard() = std::move(guard);
 }
 
-UdpEndpoint::UdpEndpoint(QObject* parent)
-    : QObject(parent), socket_(new QUdpSocket(this)), scratch_(65536) {
-    connect(socket_, &QUdpSocket::readyRead, this, &UdpEndpoint::ReadPending);
-}
+UdpEndpoint::UdpEndpoint(QObject* parent, std::size_t ringDepth)
+    : QObject(parent), ring_(ringDepth) {}
 
-UdpEndpoint::~UdpEndpoint() = default;
+UdpEndpoint::~UdpEndpoint() {
+    StopThread();
+    if (fd_ >= 0)
+        ::close(fd_);
+}
 
 bool UdpEndpoint::Bind(std::uint16_t localPort, QString* error) {
-    if (!socket_->bind(QHostAddress::AnyIPv4, localPort,
-                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+    auto fail = [&](int code) {
         if (error)
-            *error = socket_->errorString();
+            *error = ErrnoText(code);
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
         return false;
-    }
-    socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kWantedReceiveBuffer);
+    };
+    if (fd_ >= 0)
+        return fail(EISCONN);
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        return fail(errno);
+    const int on = 1;
+    // Shared with other programs on the same port, and allowed to send to broadcast addresses.
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(localPort);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return fail(errno);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    localPort_ = ntohs(address.sin_port);
+
+    const int wanted = kWantedReceiveBuffer;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+    int granted = 0;
+    length = sizeof granted;
+    ::getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &granted, &length);
     // Linux reports twice the size it keeps for its own bookkeeping.
-    receiveBufferGranted_ =
-        socket_->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt() / 2;
+    receiveBufferGranted_ = granted / 2;
+
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0)
+        return fail(errno);
+    thread_ = std::thread([this] { ReceiveLoop(); });
     return true;
-}
-
-bool UdpEndpoint::IsBound() const {
-    return socket_->state() == QAbstractSocket::BoundState;
-}
-
-std::uint16_t UdpEndpoint::LocalPort() const {
-    return socket_->localPort();
 }
 
 QString UdpEndpoint::Send(const QString& host, std::span<const std::uint8_t> bytes) {
@@ -50,28 +99,143 @@ QString UdpEndpoint::Send(const QString& host, std::span<const std::uint8_t> byt
         return QStringLiteral("Invalid host address: \"%1\"").arg(host);
     if (Guard() && !Guard()(address))
         return QStringLiteral("Destination %1 refused").arg(host);
-    const qint64 sent =
-        socket_->writeDatagram(reinterpret_cast<const char*>(bytes.data()),
-                               static_cast<qint64>(bytes.size()), address, remotePort_);
-    if (sent != static_cast<qint64>(bytes.size()))
-        return socket_->errorString();
+    if (fd_ < 0)
+        return QStringLiteral("The UDP endpoint is not bound");
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(remotePort_);
+    to.sin_addr.s_addr = htonl(address.toIPv4Address());
+    const ssize_t sent = ::sendto(fd_, bytes.data(), bytes.size(), 0,
+                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent != static_cast<ssize_t>(bytes.size()))
+        return sent < 0 ? ErrnoText(errno) : QStringLiteral("Datagram was cut short");
     return {};
 }
 
-void UdpEndpoint::ReadPending() {
-    // A bounded batch per notice: under a flood the event loop (and with it the tick) still
-    // gets its turn; what is left raises the next notice at once.
-    for (int batch = 0; batch < kMaxDatagramsPerNotice && socket_->hasPendingDatagrams(); ++batch) {
-        QHostAddress from;
-        const qint64 size = socket_->readDatagram(reinterpret_cast<char*>(scratch_.data()),
-                                                  static_cast<qint64>(scratch_.size()), &from);
-        if (size < 0)
+// --- receive thread -------------------------------------------------------------------------
+
+void UdpEndpoint::ReceiveLoop() {
+    mmsghdr messages[kBatch];
+    iovec vectors[kBatch];
+    sockaddr_in senders[kBatch];
+    // Where datagrams go while the ring is full: they are counted, not kept.
+    static thread_local std::array<std::uint8_t, artnet::kRxBufferSize> discard;
+
+    pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (watched[1].revents != 0)
+            return;
+        for (;;) {
+            const std::span<artnet::ReceivedDatagram> free = ring_.FreeRun(kBatch);
+            const unsigned count = free.empty() ? kBatch : static_cast<unsigned>(free.size());
+            for (unsigned i = 0; i < count; ++i) {
+                vectors[i].iov_base = free.empty() ? discard.data() : free[i].bytes.data();
+                vectors[i].iov_len = artnet::kRxBufferSize;
+                messages[i].msg_hdr = {};
+                messages[i].msg_hdr.msg_name = &senders[i];
+                messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+                messages[i].msg_hdr.msg_iov = &vectors[i];
+                messages[i].msg_hdr.msg_iovlen = 1;
+                messages[i].msg_len = 0;
+            }
+            const int got = ::recvmmsg(fd_, messages, count, MSG_DONTWAIT, nullptr);
+            if (got <= 0)
+                break; // nothing more for now (or an error: poll again)
+            if (free.empty()) {
+                ring_.CountDropped(static_cast<std::uint64_t>(got));
+                NotifyGuiThread();
+                continue;
+            }
+            const std::int64_t now = SteadyNs();
+            for (int i = 0; i < got; ++i) {
+                artnet::ReceivedDatagram& d = free[static_cast<std::size_t>(i)];
+                // A datagram longer than the slot is cut, as the receive buffer cuts it.
+                d.length = std::min<std::uint32_t>(messages[i].msg_len, artnet::kRxBufferSize);
+                d.fromIpv4 = ntohl(senders[i].sin_addr.s_addr);
+                d.fromPort = ntohs(senders[i].sin_port);
+                d.arrivalNs = now;
+            }
+            ring_.Publish(static_cast<std::size_t>(got));
+            NotifyGuiThread();
+        }
+    }
+}
+
+void UdpEndpoint::NotifyGuiThread() {
+    // One notice in the queue at a time; the GUI thread clears the flag before it drains.
+    if (!noticePending_.exchange(true, std::memory_order_acq_rel))
+        QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+}
+
+void UdpEndpoint::StopThread() {
+    if (!thread_.joinable())
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    thread_.join();
+    ::close(wakeFd_);
+    wakeFd_ = -1;
+}
+
+// --- GUI thread -----------------------------------------------------------------------------
+
+bool UdpEndpoint::event(QEvent* event) {
+    if (event->type() != kDrainEvent)
+        return QObject::event(event);
+    Drain();
+    return true;
+}
+
+void UdpEndpoint::Drain() {
+    // A receiver that opens a modal box runs a nested event loop; the datagram in hand must
+    // not be handed out a second time from there.
+    if (draining_)
+        return;
+    draining_ = true;
+    noticePending_.store(false, std::memory_order_release);
+    struct Finish {
+        UdpEndpoint& self;
+        ~Finish() {
+            self.draining_ = false;
+            // What is left raises the next notice at once.
+            if (self.ring_.Waiting() > 0) {
+                self.noticePending_.store(true, std::memory_order_release);
+                QCoreApplication::postEvent(&self, new QEvent(kDrainEvent));
+            }
+        }
+    } finish{*this};
+    // A bounded batch per turn: under a flood the event loop (and with it the tick) still
+    // gets its turn.
+    for (int batch = 0; batch < kMaxDatagramsPerNotice; ++batch) {
+        const artnet::ReceivedDatagram* d = ring_.Front();
+        if (!d)
             break;
-        if (receiver_) {
-            bool ok = false;
-            const quint32 v4 = from.toIPv4Address(&ok);
-            const QString fromIp = ok ? QHostAddress(v4).toString() : from.toString();
-            receiver_({scratch_.data(), static_cast<std::size_t>(size)}, fromIp);
+        struct PopAfter {
+            artnet::ReceiveRing& ring;
+            ~PopAfter() { ring.Pop(); } // also when the receiver throws
+        } pop{ring_};
+        if (!receiver_)
+            continue;
+        if (d->fromIpv4 != lastFromIpv4_ || lastFromText_.isEmpty()) {
+            lastFromIpv4_ = d->fromIpv4;
+            lastFromText_ = QHostAddress(d->fromIpv4).toString();
+        }
+        arrivalNs_ = d->arrivalNs;
+        receiver_(d->Bytes(), lastFromText_);
+    }
+    ReportOverflow();
+}
+
+void UdpEndpoint::ReportOverflow() {
+    const std::uint64_t dropped = ring_.Dropped();
+    if (dropped != droppedReported_ && overflow_) {
+        const std::int64_t now = SteadyNs();
+        if (now - overflowReportedNs_ >= 1'000'000'000) {
+            overflow_(dropped - droppedReported_);
+            droppedReported_ = dropped;
+            overflowReportedNs_ = now;
         }
     }
 }

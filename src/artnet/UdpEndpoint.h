@@ -1,17 +1,19 @@
 #pragma once
 // The one UDP endpoint of the tool (NMUDP1): bound to all local IPv4 addresses with address
-// sharing, a large receive buffer, every pending datagram read on each readiness notice.
+// sharing and a large receive buffer. A receive thread drains the socket with recvmmsg into
+// a preallocated ring; the GUI thread takes the datagrams from the ring in arrival order and
+// hands them to the receiver, a bounded batch per event-loop turn.
 
-#include <QHostAddress>
+#include "artnet/ReceiveRing.h"
+
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <vector>
-
-class QUdpSocket;
+#include <thread>
 
 class UdpEndpoint : public QObject {
     Q_OBJECT
@@ -20,14 +22,16 @@ public:
 
     static constexpr int kWantedReceiveBuffer = 4 * 1024 * 1024;
     static constexpr int kMaxDatagramsPerNotice = 256;
+    // Covers a 40 ms stall of the GUI thread at 200,000 datagrams/s (see bench_dmx_flood).
+    static constexpr std::size_t kRingDepth = 8192;
 
-    explicit UdpEndpoint(QObject* parent = nullptr);
+    explicit UdpEndpoint(QObject* parent = nullptr, std::size_t ringDepth = kRingDepth);
     ~UdpEndpoint() override;
 
     // Binds 0.0.0.0:localPort (0 = any free port). On failure returns false and the reason.
     bool Bind(std::uint16_t localPort, QString* error = nullptr);
-    bool IsBound() const;
-    std::uint16_t LocalPort() const;
+    bool IsBound() const { return fd_ >= 0; }
+    std::uint16_t LocalPort() const { return localPort_; }
     // Receive buffer the system granted after asking for 4 MB (0 when not bound).
     int ReceiveBufferGranted() const { return receiveBufferGranted_; }
 
@@ -38,6 +42,18 @@ public:
     QString Send(const QString& host, std::span<const std::uint8_t> bytes);
 
     void SetReceiver(Receiver receiver) { receiver_ = std::move(receiver); }
+    // While the receiver runs: when the datagram it sees arrived (steady clock, ns).
+    std::int64_t ArrivalNs() const { return arrivalNs_; }
+
+    // Datagrams the ring has held at most at once, and those dropped because it was full.
+    std::size_t RingHighWater() const { return ring_.HighWater(); }
+    std::uint64_t RingDropped() const { return ring_.Dropped(); }
+    std::size_t RingDepth() const { return ring_.Capacity(); }
+    // Told, at most once a second, how many datagrams were dropped on a full ring since.
+    void SetOverflowReporter(std::function<void(std::uint64_t)> r) { overflow_ = std::move(r); }
+
+protected:
+    bool event(QEvent* event) override;
 
     // Checked before every send of every endpoint in the process; a destination it refuses is
     // not sent to. Tests install one that fails the test on anything outside loopback.
@@ -45,11 +61,26 @@ public:
     static void SetDestinationGuard(DestinationGuard guard);
 
 private:
-    void ReadPending();
+    void ReceiveLoop();
+    void NotifyGuiThread();
+    void Drain();
+    void ReportOverflow();
+    void StopThread();
 
-    QUdpSocket* socket_;
-    Receiver receiver_;
+    int fd_ = -1;
+    int wakeFd_ = -1; // eventfd that stops the receive thread
+    std::uint16_t localPort_ = 0;
     std::uint16_t remotePort_ = 6454;
     int receiveBufferGranted_ = 0;
-    std::vector<std::uint8_t> scratch_;
+    Receiver receiver_;
+    artnet::ReceiveRing ring_;
+    std::atomic<bool> noticePending_{false};
+    bool draining_ = false;
+    std::thread thread_;
+    std::int64_t arrivalNs_ = 0;
+    std::uint32_t lastFromIpv4_ = 0;
+    QString lastFromText_;
+    std::function<void(std::uint64_t)> overflow_;
+    std::uint64_t droppedReported_ = 0;
+    std::int64_t overflowReportedNs_ = 0;
 };

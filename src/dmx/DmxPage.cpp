@@ -15,10 +15,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -67,8 +69,11 @@ std::uint16_t ClampUniverse(std::int32_t value) {
 
 } // namespace
 
-DmxPage::DmxPage(TForm1& form) : form_(form) {
+DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     shownLevels_.fill(-1);
+    // The grid follows the frame at most once per screen refresh, however fast packets come.
+    gridRefresh_->setSingleShot(true);
+    QObject::connect(gridRefresh_, &QTimer::timeout, &form_, [this] { UpdateScreen(); });
 
     for (int k = 0; k < 12; ++k)
         QObject::connect(form_.ScrollBar[static_cast<std::size_t>(k)], &QScrollBar::valueChanged,
@@ -408,9 +413,24 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
     }
     if (header.universe != ViewUniverse())
         return;
-    form_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpDmx:") +
-              LevelText(header.sequence));
+    form_.LogBatched(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpDmx:") +
+                     LevelText(header.sequence));
     dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
+    ScheduleGridRefresh();
+}
+
+void DmxPage::ScheduleGridRefresh() {
+    if (gridRefresh_->isActive())
+        return;
+    const QScreen* screen = form_.screen();
+    const qreal hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+    gridRefresh_->start(static_cast<int>(1000.0 / hz));
+}
+
+void DmxPage::FlushScreen() {
+    if (!gridRefresh_->isActive())
+        return;
+    gridRefresh_->stop();
     UpdateScreen();
 }
 
@@ -432,12 +452,14 @@ void DmxPage::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
 
 void DmxPage::UpdateScreen() {
     QTableWidget* grid = form_.StringGrid;
-    // Cell texts change quietly; then one repaint of the block of cells that changed, instead
-    // of one change notice per cell (up to 512 per packet).
-    int top = 33, bottom = 0, left = 17, right = 0;
+    // Cell texts change quietly; then one repaint of the cells that changed, row by row,
+    // instead of one change notice per cell (up to 512 per refresh).
+    const QAbstractItemModel* model = grid->model();
+    QRegion changed;
     {
         const QSignalBlocker quiet(grid->model());
         for (int r = 1; r <= 32; ++r) {
+            int left = 17, right = 0;
             for (int c = 1; c <= 16; ++c) {
                 const auto i = static_cast<std::size_t>(16 * (r - 1) + c - 1);
                 const std::uint8_t level = DmxOutputFrame[i];
@@ -448,18 +470,16 @@ void DmxPage::UpdateScreen() {
                 else
                     grid->setItem(r, c, new QTableWidgetItem(LevelText(level)));
                 shownLevels_[i] = level;
-                top = std::min(top, r);
-                bottom = std::max(bottom, r);
                 left = std::min(left, c);
                 right = std::max(right, c);
             }
+            if (right > 0)
+                changed += grid->visualRect(model->index(r, left)) |
+                           grid->visualRect(model->index(r, right));
         }
     }
-    if (bottom == 0)
-        return;
-    const QAbstractItemModel* model = grid->model();
-    grid->viewport()->update(grid->visualRect(model->index(top, left)) |
-                             grid->visualRect(model->index(bottom, right)));
+    if (!changed.isEmpty())
+        grid->viewport()->update(changed);
 }
 
 void DmxPage::Edit_viewuniChange() {

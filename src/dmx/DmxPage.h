@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 
+class QTimer;
 class TForm1;
 
 class DmxPage {
@@ -60,6 +61,7 @@ public:
 
     void HandleArtDmx(const QString& fromIp);
     void UpdateScreen(); // grid cells from DmxOutputFrame
+    void FlushScreen();  // a grid refresh that is due, now
     void Edit_viewuniChange();
     void Edit_viewuniClick();
     void UpDownviewuniClick(UpDown::Button button);
@@ -75,7 +77,10 @@ private:
     void TimeEdit(bool fade);
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
 
+    void ScheduleGridRefresh();
+
     TForm1& form_;
+    QTimer* gridRefresh_;
     bool settingTimeTexts_ = false;
     bool noSceneSelected_ = false;
     QString dmxUniverseText_ = QStringLiteral("0");

@@ -93,6 +93,11 @@ struct PersonalityDescription {
 };
 PersonalityDescription DecodePersonalityDescription(std::span<const std::uint8_t> data);
 
+// DEVICE_INFO's start address of a responder with no DMX footprint (E1.20).
+inline constexpr std::uint16_t kNoStartAddress = 0xFFFF;
+// What the start address box shows for such a responder.
+inline constexpr const char* kNoStartAddressText = "\u2014";
+
 // The start address index stored for a reported start address: minus 1 above 0.
 std::uint16_t StartIndexFromReported(std::uint16_t reported);
 

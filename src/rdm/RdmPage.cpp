@@ -7,7 +7,9 @@
 #include "artnet/NodePage.h"
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
+#include "rdm/RdmResponseCheck.h"
 #include "rdm/TForm2.h"
+#include "rdm/TodDataCheck.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -15,8 +17,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -26,8 +30,8 @@ const QString kIdentifyCaption = QStringLiteral("识别Identify");
 const QString kStopIdentifyCaption = QStringLiteral("取消识别");
 
 // Response types; only an ACK (or the first part of an overflowing one) carries the data.
-constexpr std::uint8_t kResponseAckTimer = 0x01;
-constexpr std::uint8_t kResponseNack = 0x02;
+using rdm::kResponseAckTimer;
+using rdm::kResponseNack;
 
 class LabelClick : public QObject {
 public:
@@ -54,7 +58,12 @@ QString Hex4(std::uint16_t value) {
 
 RdmPage::RdmPage(TForm1& form) : form_(form) {
     wait = [](double ms) { WaitMs(ms); };
+    clock = [] { return std::chrono::steady_clock::now(); };
     form_.nodes().forgetResponders = [this] { ClearUidList(); };
+    todTimer_ = new QTimer(&form_);
+    todTimer_->setSingleShot(true);
+    todTimer_->setInterval(rdm::TodDiscovery::kAnswerTime);
+    QObject::connect(todTimer_, &QTimer::timeout, [this] { TodAnswerTimeout(); });
 
     QObject::connect(form_.SpeedButton2, &QPushButton::clicked,
                      Guarded(form_, [this] { SpeedButton2Click(); }));
@@ -83,14 +92,40 @@ QString RdmPage::SendHost() const {
 
 void RdmPage::SpeedButton2Click() {
     form_.Log(QStringLiteral("Search for device Discover..."));
+    std::array<std::uint16_t, 4> asked{};
+    std::size_t count = 0;
     for (QLineEdit* box : form_.Edit_Universe) {
         const std::optional<std::int32_t> value = numericbox::ReadNumber(box->text());
         if (!value) {
             form_.ShowError(numericbox::ConversionErrorText(box->text()));
-            return;
+            break;
         }
-        SendTodControl(static_cast<std::uint16_t>(*value & 0x7FFF));
+        asked[count] = static_cast<std::uint16_t>(*value & 0x7FFF);
+        SendTodControl(asked[count++]);
     }
+    if (count == 0)
+        return;
+    discovery_.Started(std::span(asked).first(count), SendHost().toStdString(), clock());
+    todTimer_->start();
+}
+
+void RdmPage::TodAnswerTimeout() {
+    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(clock());
+    const QString host = QString::fromStdString(discovery_.host());
+    for (std::uint16_t portAddress : unanswered) {
+        const std::size_t length = rdm::BuildTodRequest(form_.link().Tx(), portAddress);
+        form_.SendArtNetPacket(host, length);
+        form_.Log(QStringLiteral("No ArtTodData for universe %1 within 1 s: ArtTodRequest sent to ")
+                      .arg(portAddress) +
+                  host);
+    }
+}
+
+std::uint16_t RdmPage::SelectedPortAddress() const {
+    const int port = std::clamp(form_.ComboBox_Port->currentIndex(), 0, 3);
+    const std::optional<std::int32_t> value =
+        numericbox::ReadNumber(form_.Edit_Universe[static_cast<std::size_t>(port)]->text());
+    return static_cast<std::uint16_t>(value.value_or(0) & 0x7FFF);
 }
 
 void RdmPage::SendTodControl(std::uint16_t portAddress) {
@@ -99,18 +134,31 @@ void RdmPage::SendTodControl(std::uint16_t portAddress) {
 }
 
 void RdmPage::HandleTodData(const QString& fromIp) {
+    if (const rdm::TodFault fault = rdm::CheckTodData(form_.link().RxDatagram());
+        fault != rdm::TodFault::None) {
+        form_.LogIgnored(fromIp, QString::fromLatin1(rdm::TodFaultText(fault)));
+        return;
+    }
     const rdm::TodData tod = rdm::ParseTodData(form_.link().RxDatagram());
+    discovery_.Answered(tod.portAddress);
     form_.sweeps.DeviceInfoSweep.rounds = tod.commandResponse == 0 ? 2 : 0;
-    if (form_.ComboBox_Port->currentIndex() + 1 != tod.port)
+    // Matched by port-address: nodes that reply per bind say Port 1 for every port.
+    if (tod.portAddress != SelectedPortAddress())
         return;
     if (!RdmUidList.Full()) // emptied or reloaded since the last report
         fullReported_ = false;
 
     for (std::size_t i = 0; i < tod.uidsPresent; ++i) {
         const std::uint64_t uid = tod.uids[i];
-        if (RdmUidList.Contains(uid))
+        if (const int known = RdmUidList.Find(uid); known >= 0) {
+            // The row keeps its port-address; its node is the last one to report it there.
+            if (RdmUidList.rows[static_cast<std::size_t>(known)].PortAddress == tod.portAddress)
+                nodeOfUid_[uid] = fromIp;
             continue;
+        }
         const int row = RdmUidList.Append(uid, tod.portAddress);
+        if (row >= 0)
+            nodeOfUid_[uid] = fromIp;
         if (row < 0) {
             if (!fullReported_)
                 form_.Log(QStringLiteral("RDM responder list full (%1 rows): UID %2 and further "
@@ -150,6 +198,12 @@ void RdmPage::SortUidListByAddress() {
 void RdmPage::ClearUidList() {
     form_.ComboBox_UID->clear();
     RdmUidList.Clear();
+    nodeOfUid_.clear();
+}
+
+QString RdmPage::RdmHost(std::uint64_t uid) const {
+    const auto found = nodeOfUid_.find(uid);
+    return found != nodeOfUid_.end() ? found->second : SendHost();
 }
 
 // --- commands -----------------------------------------------------------------------------
@@ -166,11 +220,13 @@ void RdmPage::BeginRdmFrame() {
 }
 
 void RdmPage::FinishRdmFrame() {
-    SendRdmFrame(rdm::FinishRdmFrame(form_.link().Tx()));
+    const std::size_t length = rdm::FinishRdmFrame(form_.link().Tx());
+    SentRequests.Sent(form_.link().Tx(), clock());
+    SendRdmFrame(length);
 }
 
 void RdmPage::SendRdmFrame(std::size_t length) {
-    const QString host = SendHost();
+    const QString host = RdmHost(rdm::ReadUid(form_.link().Tx(), rdm::kDestinationUidOffset));
     form_.SendArtNetPacket(host, length);
     form_.Log(QStringLiteral("Send To IP:") + host);
 }
@@ -250,8 +306,32 @@ int RdmPage::ResponseRow(std::uint64_t sourceUid) const {
     return index >= 0 && index < static_cast<std::int32_t>(rdm::UidTable::kCapacity) ? index : 0;
 }
 
+// Every check comes before a field is decoded: what fails one changes nothing and says why.
+bool RdmPage::ResponseAccepted(const QString& fromIp, std::span<const std::uint8_t> datagram) {
+    rdm::ResponseFault fault = rdm::CheckRdmResponse(datagram);
+    if (fault == rdm::ResponseFault::NotAResponse)
+        return false; // a request, such as the tool's own broadcast heard back
+    if (fault == rdm::ResponseFault::None)
+        fault = SentRequests.Match(datagram, clock());
+    if (fault == rdm::ResponseFault::None &&
+        !RdmUidList.Contains(rdm::ReadUid(datagram, rdm::kSourceUidOffset)))
+        fault = rdm::ResponseFault::UnknownResponder;
+    if (fault != rdm::ResponseFault::None) {
+        form_.LogIgnored(fromIp, QString::fromLatin1(rdm::ResponseFaultText(fault)));
+        return false;
+    }
+    const std::uint8_t responseType = datagram[rdm::kPortIdOffset];
+    if (responseType == kResponseNack)
+        form_.Log(QString::fromStdString(rdm::NackLine(datagram)));
+    else if (responseType == kResponseAckTimer)
+        form_.Log(QString::fromStdString(rdm::AckTimerLine(datagram)));
+    return true;
+}
+
 void RdmPage::HandleRdmResponse(const QString& fromIp) {
     const std::span<const std::uint8_t> datagram = form_.link().RxDatagram();
+    if (!ResponseAccepted(fromIp, datagram))
+        return;
     const rdm::RdmResponse response = rdm::ParseRdmResponse(datagram);
     const std::uint8_t responseType =
         datagram.size() > rdm::kPortIdOffset ? datagram[rdm::kPortIdOffset] : 0;
@@ -312,8 +392,12 @@ void RdmPage::HandleRdmResponse(const QString& fromIp) {
             if (info.currentPersonality != 0 &&
                 info.currentPersonality <= form_.ComboBox_personality->count())
                 form_.ComboBox_personality->setCurrentIndex(info.currentPersonality - 1);
-            target.StartAddress = rdm::StartIndexFromReported(info.startAddress);
-            form_.Edit_address->setText(QString::number(target.StartAddress + 1));
+            target.NoStartAddress = info.startAddress == rdm::kNoStartAddress;
+            target.StartAddress =
+                target.NoStartAddress ? 0 : rdm::StartIndexFromReported(info.startAddress);
+            form_.Edit_address->setText(target.NoStartAddress
+                                            ? QString::fromUtf8(rdm::kNoStartAddressText)
+                                            : QString::number(target.StartAddress + 1));
             UpdateUidLabel(row);
             break;
         }
@@ -400,6 +484,8 @@ void RdmPage::OpenPatchWindow() {
 
 void RdmPage::Edit_addressChange() {
     QLineEdit* box = form_.Edit_address;
+    if (box->text() == QString::fromUtf8(rdm::kNoStartAddressText))
+        return; // a responder without a start address: nothing to keep in range
     const std::optional<std::int32_t> value = numericbox::ReadNumber(box->text());
     if (!value) {
         form_.ShowError(numericbox::ConversionErrorText(box->text()));
@@ -417,6 +503,8 @@ void RdmPage::Edit_addressClick() {
 
 void RdmPage::UpDown3Click(UpDown::Button button) {
     QLineEdit* box = form_.Edit_address;
+    if (box->text() == QString::fromUtf8(rdm::kNoStartAddressText))
+        return; // no start address to step
     const std::optional<std::int32_t> value = numericbox::ReadNumber(box->text());
     if (!value) {
         form_.ShowError(numericbox::ConversionErrorText(box->text()));

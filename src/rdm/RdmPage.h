@@ -2,14 +2,19 @@
 // RDM discovery, parameter messages and the RDM page.
 
 #include "app/UpDown.h"
+#include "rdm/RdmResponseCheck.h"
 #include "rdm/RdmUidList.h"
+#include "rdm/TodDiscovery.h"
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <unordered_map>
 
+class QTimer;
 class TForm1;
 
 class RdmPage {
@@ -24,10 +29,18 @@ public:
     std::uint8_t CurrentPersonality = 1;
     // The pause between consecutive requests of one button; tests replace it.
     std::function<void(double ms)> wait;
+    // The clock of answer times; tests replace it.
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    // The address an ArtRdm for this UID is sent to.
+    QString RdmHost(std::uint64_t uid) const;
+    // The RDM requests sent and not yet answered.
+    rdm::RdmRequestLog SentRequests;
 
     // --- discovery ------------------------------------------------------------------------
     void SpeedButton2Click();
     void SendTodControl(std::uint16_t portAddress);
+    // A second after "Find": an ArtTodRequest for each universe no ArtTodData answered.
+    void TodAnswerTimeout();
     void HandleTodData(const QString& fromIp);
     void UpdateUidLabel(int row);
     void SortUidListByAddress();
@@ -65,8 +78,16 @@ private:
     void SendCommand(std::uint8_t commandClass, std::uint16_t pid,
                      std::span<const std::uint8_t> data, const QString& logLine);
     int ResponseRow(std::uint64_t sourceUid) const;
+    bool ResponseAccepted(const QString& fromIp, std::span<const std::uint8_t> datagram);
     QString SendHost() const;
+    // The universe of the port chosen in ComboBox_Port, as its box on the Art-Net page says.
+    std::uint16_t SelectedPortAddress() const;
 
+    // Where an ArtRdm for a UID goes: the node that reported it in ArtTodData (a unicast, as
+    // Art-Net asks of controllers); UIDs not listed here go to the send-to address.
+    std::unordered_map<std::uint64_t, QString> nodeOfUid_;
+    rdm::TodDiscovery discovery_;
+    QTimer* todTimer_ = nullptr;
     TForm1& form_;
     bool fullReported_ = false;
 };

@@ -5,11 +5,11 @@
 
 namespace rdm {
 
-bool UidTable::Contains(std::uint64_t uid) const {
+int UidTable::Find(std::uint64_t uid) const {
     for (std::size_t i = 0; i < count; ++i)
         if (rows[i].Uid == uid)
-            return true;
-    return false;
+            return static_cast<int>(i);
+    return -1;
 }
 
 int UidTable::Append(std::uint64_t uid, std::uint16_t portAddress) {
@@ -18,6 +18,7 @@ int UidTable::Append(std::uint64_t uid, std::uint16_t portAddress) {
     UidRow& row = rows[count];
     row.Uid = uid;
     row.PortAddress = portAddress;
+    row.NoStartAddress = false;
     return static_cast<int>(count++);
 }
 
@@ -44,11 +45,23 @@ std::string UidHex(std::uint64_t uid) {
     return text;
 }
 
+std::string UidText(std::uint64_t uid) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%08X", static_cast<unsigned>((uid >> 32) & 0xFFFF),
+                  static_cast<unsigned>(uid & 0xFFFFFFFF));
+    return text;
+}
+
 std::string UidLabel(std::size_t index, const UidRow& row) {
     char text[96];
-    std::snprintf(text, sizeof text, "%zu UID:%s Addr:%.3d Ch:%.3d Uni:%u", index + 1,
-                  UidHex(row.Uid).c_str(), static_cast<int>(row.StartAddress) + 1,
-                  static_cast<int>(row.Footprint), static_cast<unsigned>(row.PortAddress));
+    if (row.NoStartAddress)
+        std::snprintf(text, sizeof text, "%zu UID:%s Ch:%.3d Uni:%u", index + 1,
+                      UidHex(row.Uid).c_str(), static_cast<int>(row.Footprint),
+                      static_cast<unsigned>(row.PortAddress));
+    else
+        std::snprintf(text, sizeof text, "%zu UID:%s Addr:%.3d Ch:%.3d Uni:%u", index + 1,
+                      UidHex(row.Uid).c_str(), static_cast<int>(row.StartAddress) + 1,
+                      static_cast<int>(row.Footprint), static_cast<unsigned>(row.PortAddress));
     return text;
 }
 

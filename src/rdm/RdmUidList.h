@@ -14,6 +14,9 @@ struct UidRow {
     std::uint16_t PortAddress = 0; // 15 bits: Net in 14..8, Sub-Net and Universe in 7..0
     std::uint16_t Footprint = 0;
     std::uint16_t StartAddress = 0; // channel index: the start address minus 1
+    // DEVICE_INFO reported start address 0xFFFF: the responder takes no DMX slots and has no
+    // start address to show or to set (StartAddress is then 0).
+    bool NoStartAddress = false;
 };
 
 class UidTable {
@@ -26,10 +29,13 @@ public:
     bool Full() const { return count >= kCapacity; }
 
     // True when one of rows 0..count-1 holds this UID.
-    bool Contains(std::uint64_t uid) const;
+    bool Contains(std::uint64_t uid) const { return Find(uid) >= 0; }
+    // The row of rows 0..count-1 that holds this UID; -1 when none does.
+    int Find(std::uint64_t uid) const;
 
     // Fills row `count` with the UID and port-address (footprint and start address keep
-    // whatever the row held) and returns its index; -1 when the table is full.
+    // whatever the row held; a new responder is not known to lack a start address) and
+    // returns its index; -1 when the table is full.
     int Append(std::uint64_t uid, std::uint16_t portAddress);
 
     // Empties the list: the UIDs of the rows in use become 0, the other columns stay.
@@ -42,8 +48,12 @@ public:
 // "0x" and the UID as 12 upper-case hexadecimal digits.
 std::string UidHex(std::uint64_t uid);
 
+// The UID as E1.20 writes it, manufacturer and device apart: "7FF0:00010002".
+std::string UidText(std::uint64_t uid);
+
 // The text of entry `index` of the responder list, e.g.
-// "1 UID:0x12AB000000C5 Addr:001 Ch:016 Uni:1".
+// "1 UID:0x12AB000000C5 Addr:001 Ch:016 Uni:1"; without the "Addr:" part for a responder
+// that has no start address.
 std::string UidLabel(std::size_t index, const UidRow& row);
 
 } // namespace rdm

@@ -1,5 +1,7 @@
 #include "serial/QtSerialLine.h"
 
+#include "serial/PortAccess.h"
+
 #include <chrono>
 
 #include <sys/stat.h>
@@ -36,8 +38,15 @@ bool QtSerialLine::Open(const std::string& name) {
     Close();
     lastError_.clear();
     port_.setPortName(QString::fromStdString(name));
-    if (!port_.open(QIODevice::ReadWrite))
-        return Fail(QStringLiteral("open ") + QString::fromStdString(name));
+    if (!port_.open(QIODevice::ReadWrite)) {
+        Fail(QStringLiteral("open ") + QString::fromStdString(name));
+        // A refused access is the common case on a fresh system: say which group to join.
+        const std::string path = DevicePath(name);
+        if (const std::string advice = PermissionAdvice(path, ProbeDeviceAccess(path));
+            !advice.empty())
+            lastError_ = advice;
+        return false;
+    }
     pseudoTerminal_ = IsPseudoTerminal(static_cast<int>(port_.handle()));
     port_.setFlowControl(QSerialPort::NoFlowControl);
     // Whatever arrived while nobody listened is not an answer to what we send next.

@@ -50,6 +50,7 @@ inline TForm1::Options LoopbackOptions(const QTemporaryDir& dir) {
     options.programDir = dir.path();
     options.dataDir = dir.path();
     options.userConfigDir = dir.filePath(QStringLiteral("user"));
+    options.logDir = dir.filePath(QStringLiteral("log"));
     options.startTick = false;
     return options;
 }
@@ -66,6 +67,8 @@ struct TestWindow {
             options.programDir = dir.path();
         if (options.dataDir.isEmpty())
             options.dataDir = dir.path();
+        if (options.logDir.isEmpty())
+            options.logDir = dir.filePath(QStringLiteral("log"));
         options.localPort = options.localPort == artnet::kPort ? 0 : options.localPort;
         options.remotePort = options.remotePort == artnet::kPort ? 0 : options.remotePort;
         if (!options.adapters)
@@ -80,7 +83,10 @@ struct TestWindow {
     }
 
     TForm1* operator->() const { return form.get(); }
-    QStringList LogLines() const { return form->Message->toPlainText().split(QLatin1Char('\n')); }
+    QStringList LogLines() const {
+        form->FlushScreen();
+        return form->Message->toPlainText().split(QLatin1Char('\n'));
+    }
 };
 
 // Points the window's broadcasts at simulated nodes on loopback. The nodes listen on the port

@@ -74,7 +74,10 @@ protected:
     }
 
     DmxPage& page() { return form->dmx(); }
-    QStringList LogLines() const { return form->Message->toPlainText().split(QLatin1Char('\n')); }
+    QStringList LogLines() const {
+        form->FlushScreen();
+        return form->Message->toPlainText().split(QLatin1Char('\n'));
+    }
     // Lines logged since the window was made (or since logStart was moved on).
     QStringList NewLog() const { return LogLines().mid(logStart); }
     QString LastLog() const {

@@ -48,7 +48,10 @@ protected:
     void NodeSends(std::uint16_t universe, const std::vector<std::uint8_t>& levels) {
         sim::SendArtDmx(simulator->node(0), universe, levels, QHostAddress::LocalHost, port);
     }
-    int ReceiveLines() { return form->Message->toPlainText().count(QStringLiteral(" OpDmx:")); }
+    int ReceiveLines() {
+        form->FlushScreen();
+        return form->Message->toPlainText().count(QStringLiteral(" OpDmx:"));
+    }
     std::vector<std::uint8_t> Grid() {
         std::vector<std::uint8_t> levels;
         for (int r = 1; r <= 32; ++r)

@@ -27,6 +27,7 @@ protected:
         logStart = LogLines().size();
     }
     QString Cell(int channel) { // 1-based DMX channel
+        form->FlushScreen();
         const int index = channel - 1;
         QTableWidgetItem* item = form->StringGrid->item(index / 16 + 1, index % 16 + 1);
         return item ? item->text() : QString();

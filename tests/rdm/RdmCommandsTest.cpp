@@ -2,6 +2,8 @@
 
 #include "RdmWindowFixture.h"
 
+#include "app/UpDown.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -142,7 +144,7 @@ TEST_F(Commands, DeviceInfoFillsTheAddressedRowAndThePage) {
     List({0xA1, 0xA2});
     form->sweeps.CurrentUidIndex = 1;
     form->Message->clear();
-    Receive(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0102, 16, 2, 3, 300)));
+    ReceiveAnswer(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0102, 16, 2, 3, 300)));
     const rdm::UidRow& row = rdm().RdmUidList.rows[1];
     EXPECT_EQ(row.Footprint, 16);
     EXPECT_EQ(row.StartAddress, 299);
@@ -163,32 +165,47 @@ TEST_F(Commands, DeviceInfoFillsTheAddressedRowAndThePage) {
                  {0, 0, QStringLiteral("1")},
                  {512, 511, QStringLiteral("512")}};
     for (const Case& c : cases) {
-        Receive(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0503, 4, 1, 1, c.reported)));
+        ReceiveAnswer(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0503, 4, 1, 1, c.reported)));
         EXPECT_EQ(row.StartAddress, c.stored);
         EXPECT_EQ(form->Edit_address->text(), c.shown);
         EXPECT_EQ(form->Edit_Category->text(), QStringLiteral("/"));
     }
+
+    // 0xFFFF: no DMX footprint and no start address (not 65535, not 512).
+    ReceiveAnswer(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0101, 0, 1, 1, 0xFFFF)));
+    EXPECT_TRUE(row.NoStartAddress);
+    EXPECT_EQ(form->Edit_address->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(Entries().at(1), QStringLiteral("2 UID:0x0000000000A2 Ch:000 Uni:1"));
+    form->UpDown3->press(UpDown::Button::Next);
+    EXPECT_EQ(form->Edit_address->text(), QStringLiteral("\u2014"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    ReceiveAnswer(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0101, 4, 1, 1, 10)));
+    EXPECT_FALSE(row.NoStartAddress);
+    EXPECT_EQ(Entries().at(1), QStringLiteral("2 UID:0x0000000000A2 Addr:010 Ch:004 Uni:1"));
 }
 
 TEST_F(Commands, DeviceInfoFromAnotherListedResponderFillsItsOwnRow) {
     List({0xA1, 0xA2});
     form->sweeps.CurrentUidIndex = 1;
-    Receive(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
     EXPECT_EQ(rdm().RdmUidList.rows[0].Footprint, 8);
     EXPECT_EQ(rdm().RdmUidList.rows[1].Footprint, 0);
-    // A responder the list does not hold: the addressed row.
-    Receive(Response(0xEE, 0x21, 0x0060, DeviceInfo(0x0101, 12, 1, 1, 30)));
-    EXPECT_EQ(rdm().RdmUidList.rows[1].Footprint, 12);
+    // A responder the list does not hold changes no row.
+    ReceiveAnswer(Response(0xEE, 0x21, 0x0060, DeviceInfo(0x0101, 12, 1, 1, 30)));
+    EXPECT_EQ(rdm().RdmUidList.rows[0].Footprint, 8);
+    EXPECT_EQ(rdm().RdmUidList.rows[1].Footprint, 0);
+    EXPECT_EQ(Log().last(), QStringLiteral("Ignored datagram from 192.168.1.20: RDM response from "
+                                           "a UID not in the responder list"));
 }
 
 TEST_F(Commands, DeviceInfoMovesARunningSweepOn) {
     List({0xA1, 0xA2});
     form->sweeps.DeviceInfoSweep = {2, 0, 3, 0};
-    Receive(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
     EXPECT_EQ(form->sweeps.DeviceInfoSweep.replyReceived, 1);
     EXPECT_EQ(form->sweeps.DeviceInfoSweep.index, 1u);
     form->sweeps.DeviceInfoSweep.index = 2; // at the end of the list it stays
-    Receive(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
+    ReceiveAnswer(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
     EXPECT_EQ(form->sweeps.DeviceInfoSweep.index, 2u);
 }
 
@@ -197,42 +214,49 @@ TEST_F(Commands, NackChangesNothingButIsLoggedAndCountsAsAReply) {
     rdm().RdmUidList.rows[0].Footprint = 24;
     form->sweeps.DeviceInfoSweep.replyReceived = 0;
     form->Message->clear();
-    Receive(Response(0xA1, 0x21, 0x0060, {0x00, 0x06}, 2));
-    Receive(Response(0xA1, 0x21, 0x0082, {0x00, 0x00}, 2));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0060, {0x00, 0x06}, 2));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0082, {0x00, 0x00}, 2));
     EXPECT_EQ(rdm().RdmUidList.rows[0].Footprint, 24);
     EXPECT_EQ(form->Edit_DeviceName->text(), QStringLiteral("NOVAGATE"));
     EXPECT_EQ(form->Edit_Category->text(), QStringLiteral("/"));
     EXPECT_EQ(form->sweeps.DeviceInfoSweep.replyReceived, 1);
-    EXPECT_EQ(Log().size(), 2);
+    EXPECT_EQ(Log(),
+              (QStringList{
+                  QStringLiteral("NACK from 0000:000000A1 GET DEVICE_INFO: data out of range"),
+                  QStringLiteral("Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x0060"),
+                  QStringLiteral("NACK from 0000:000000A1 GET DEVICE_LABEL: unknown PID"),
+                  QStringLiteral("Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x0082"),
+              }));
 }
 
 TEST_F(Commands, LabelsPersonalitiesAndOtherClasses) {
-    Receive(Response(0xA1, 0x21, 0x0081, {'A', 'c', 'm', 'e'}));
-    Receive(Response(0xA1, 0x21, 0x0080, {'S', 'p', 'o', 't', 0, 'x'}));
-    Receive(Response(0xA1, 0x21, 0x0082, {0xE7, 0x81, 0xAF}));
+    List({0xA1});
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0081, {'A', 'c', 'm', 'e'}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0080, {'S', 'p', 'o', 't', 0, 'x'}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0082, {0xE7, 0x81, 0xAF}));
     EXPECT_EQ(form->Edit_Manu->text(), QStringLiteral("Acme"));
     EXPECT_EQ(form->Edit_Model->text(), QStringLiteral("Spot"));
     EXPECT_EQ(form->Edit_DeviceName->text(), QString(QChar(0x706F)));
 
-    // A label whose PDL reaches past the datagram: the bytes that came.
+    // A label whose PDL reaches past the datagram changes nothing.
     Bytes cut = Response(0xA1, 0x21, 0x0081, {'L', 'o', 'n', 'g', 'e', 'r'});
     cut.erase(cut.end() - 5, cut.end()); // no checksum, three data bytes lost
-    Receive(cut);
-    EXPECT_EQ(form->Edit_Manu->text(), QStringLiteral("Lon"));
+    ReceiveAnswer(cut);
+    EXPECT_EQ(form->Edit_Manu->text(), QStringLiteral("Acme"));
 
     rdm().CurrentPersonality = 2;
     form->Message->clear();
-    Receive(Response(0xA1, 0x21, 0x00E1, {1, 0x00, 0x04, 'A'}));
-    Receive(Response(0xA1, 0x21, 0x00E1, {2, 0x01, 0x00, 'B'}));
-    Receive(Response(0xA1, 0x21, 0x00E1, {3, 0x00, 0x10}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x00E1, {1, 0x00, 0x04, 'A'}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x00E1, {2, 0x01, 0x00, 'B'}));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x00E1, {3, 0x00, 0x10}));
     ASSERT_EQ(form->ComboBox_personality->count(), 3);
     EXPECT_EQ(form->ComboBox_personality->itemText(0), QStringLiteral("Mode 1(4ch)"));
     EXPECT_EQ(form->ComboBox_personality->itemText(1), QStringLiteral("Mode 2(256ch)"));
     EXPECT_EQ(form->ComboBox_personality->currentIndex(), 1);
 
-    Receive(Response(0xA1, 0x31, 0x00F0, {}));
-    Receive(Response(0xA1, 0x20, 0x0060, {})); // a request, not an answer
-    Receive(Response(0xA1, 0x21, 0x1234, {1, 2}));
+    ReceiveAnswer(Response(0xA1, 0x31, 0x00F0, {}));
+    Receive(Response(0xA1, 0x20, 0x0060, {})); // a request, not an answer: no line
+    ReceiveAnswer(Response(0xA1, 0x21, 0x1234, {1, 2}));
     EXPECT_EQ(Log(),
               (QStringList{
                   QStringLiteral("Receive from IP192.168.1.20 RDM_GET_COMMAND_RESPONSE PID:0x00E1"),

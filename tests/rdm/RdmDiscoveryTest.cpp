@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+
 namespace rdmtest {
 namespace {
 
@@ -38,6 +40,42 @@ TEST_F(Discovery, FindSendsOneTodControlPerPortUniverse) {
     EXPECT_EQ(Log(), QStringList{QStringLiteral("Search for device Discover...")});
 }
 
+TEST_F(Discovery, UniversesNotAnsweredWithinASecondAreAskedWithTodRequest) {
+    auto now = std::chrono::steady_clock::time_point{};
+    rdm().clock = [&] { return now; };
+    // Ports B..D share port A's Net and Sub-Net (the boxes keep them so).
+    const char* universes[] = {"256", "258", "258", "259"};
+    for (std::size_t p = 0; p < 4; ++p)
+        form->Edit_Universe[p]->setText(QString::fromLatin1(universes[p]));
+    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    ASSERT_EQ(Sent(4).size(), 4u); // the four ArtTodControl, as always
+    Receive(TodData(1, 256, {0xA1}));
+    Receive(TodData(1, 259, {})); // a node replying per bind: Port 1 for its port D
+    now += std::chrono::milliseconds(999);
+    rdm().TodAnswerTimeout();
+    EXPECT_TRUE(Sent().empty()) << "not before the second is over";
+
+    now += std::chrono::milliseconds(1);
+    form->Message->clear();
+    rdm().TodAnswerTimeout();
+    const std::vector<QByteArray> sent = Sent(1);
+    ASSERT_EQ(sent.size(), 1u) << "one request for universe 258, asked twice";
+    // ArtTodRequest, byte by byte.
+    QByteArray expected("Art-Net\0\x00\x80\x00\x0e", 12);
+    expected += QByteArray(9, '\0');           // filler and spare
+    expected += '\x01';                        // 21 Net: 258 >> 8
+    expected += '\x00';                        // 22 Command: TodFull
+    expected += '\x01';                        // 23 AdCount
+    expected += '\x02';                       // 24 Address[0]: 258 & 0xFF
+    expected += QByteArray(31, '\0');          // the rest of Address[32]
+    EXPECT_EQ(sent[0], expected);
+    EXPECT_EQ(Log(),
+              QStringList{QStringLiteral(
+                  "No ArtTodData for universe 258 within 1 s: ArtTodRequest sent to 127.0.0.1")});
+    rdm().TodAnswerTimeout();
+    EXPECT_TRUE(Sent().empty()) << "asked once";
+}
+
 TEST_F(Discovery, TodDataAddsNewUidsWithTheirLabelsAndLogs) {
     Receive(TodData(1, 1, {0x12AB000000C5, 0x00FF00000007, 0x12AB000000C5}),
             QStringLiteral("192.168.1.20"));
@@ -49,6 +87,7 @@ TEST_F(Discovery, TodDataAddsNewUidsWithTheirLabelsAndLogs) {
     EXPECT_EQ(Log().last(), QStringLiteral("Receive from IP192.168.1.20 Universe:1 OpTodData:3"));
 
     // The same UID on another port-address keeps its row and first port-address.
+    form->Edit_Universe[0]->setText(QStringLiteral("261"));
     Receive(TodData(1, 0x0105, {0x00FF00000007, 0x0ABC00000001}), QStringLiteral("10.0.0.9"));
     EXPECT_EQ(rdm().RdmUidList.count, 3u);
     EXPECT_EQ(rdm().RdmUidList.rows[1].PortAddress, 1);
@@ -57,32 +96,36 @@ TEST_F(Discovery, TodDataAddsNewUidsWithTheirLabelsAndLogs) {
     EXPECT_EQ(Log().last(), QStringLiteral("Receive from IP10.0.0.9 Universe:261 OpTodData:2"));
 }
 
-TEST_F(Discovery, SweepRoundsAndPortFilter) {
+TEST_F(Discovery, SweepRoundsAndPortAddressFilter) {
+    // Port A's box holds 1 (fixture). A table is taken when its port-address is the chosen
+    // port's universe, whatever its Port byte says: nodes that reply per bind report Port 1.
     struct Case {
         std::uint8_t port;
+        std::uint16_t portAddress;
         std::uint8_t commandResponse;
         std::int32_t rounds;
         bool added;
     } cases[] = {
-        {1, 0x00, 2, true},
-        {2, 0xFF, 0, false}, // another port and not a full table: stops the sweep, adds nothing
-        {2, 0x00, 2, false},
-        {1, 0xFF, 0, true},
+        {1, 1, 0x00, 2, true},
+        {2, 2, 0xFF, 0, false}, // another universe and not a full table: stops the sweep
+        {1, 2, 0x00, 2, false},
+        {3, 1, 0xFF, 0, true},
     };
     std::uint64_t uid = 0x100000000001;
     for (const Case& c : cases) {
         form->sweeps.DeviceInfoSweep.rounds = 7;
         const std::size_t before = rdm().RdmUidList.count;
         const int logLines = Log().size();
-        Receive(TodData(c.port, 1, {uid++}, c.commandResponse));
+        Receive(TodData(c.port, c.portAddress, {uid++}, c.commandResponse));
         EXPECT_EQ(form->sweeps.DeviceInfoSweep.rounds, c.rounds);
         EXPECT_EQ(rdm().RdmUidList.count, before + (c.added ? 1 : 0));
         EXPECT_EQ(Log().size(), logLines + (c.added ? 1 : 0)) << "a filtered packet logs nothing";
     }
 
-    form->ComboBox_Port->setCurrentIndex(3); // "D"
-    Receive(TodData(4, 1, {0x200000000001}));
+    form->ComboBox_Port->setCurrentIndex(3); // "D", universe 3
+    Receive(TodData(1, 3, {0x200000000001}));
     EXPECT_EQ(rdm().RdmUidList.rows[rdm().RdmUidList.count - 1].Uid, 0x200000000001u);
+    EXPECT_EQ(rdm().RdmUidList.rows[rdm().RdmUidList.count - 1].PortAddress, 3);
 }
 
 TEST_F(Discovery, SelectionFollowsThePositionInThePacketAndLeavesTheTarget) {
@@ -116,12 +159,21 @@ TEST_F(Discovery, FullListTakesNoMoreAndSaysSoOnce) {
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("1 UID:0x000000000007 Addr:001 Ch:000 Uni:1")});
 }
 
-TEST_F(Discovery, TruncatedTodDataTakesOnlyCompleteUids) {
+TEST_F(Discovery, AMalformedTableChangesNothingAndSaysWhy) {
+    List({0xA1});
+    form->sweeps.DeviceInfoSweep.rounds = 0;
     Bytes d = TodData(1, 1, {0x111111111111, 0x222222222222});
     d[27] = 9;    // claims nine
     d.pop_back(); // and the second one is cut
     Receive(d);
-    EXPECT_EQ(Entries(), QStringList{QStringLiteral("1 UID:0x111111111111 Addr:001 Ch:000 Uni:1")});
+    Receive(TodData(1, 1, {0x7FF0FFFFFFFF}));
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("1 UID:0x0000000000A1 Addr:001 Ch:000 Uni:1")});
+    EXPECT_EQ(form->sweeps.DeviceInfoSweep.rounds, 0) << "no sweep for a table not taken";
+    EXPECT_EQ(Log().mid(Log().size() - 2),
+              (QStringList{QStringLiteral("Ignored datagram from 192.168.1.20: ArtTodData "
+                                          "UidCount reaches past the datagram"),
+                           QStringLiteral("Ignored datagram from 192.168.1.20: ArtTodData lists "
+                                          "a zero or broadcast UID")}));
 }
 
 TEST_F(Discovery, OpeningThePatchViewSortsByAddressAndRenumbers) {

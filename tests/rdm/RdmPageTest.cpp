@@ -28,7 +28,7 @@ TEST_F(Page, ReadAsksForThePersonalitiesTheLastDeviceInfoReported) {
     EXPECT_EQ(waits, std::vector<double>(5, 50.0));
     EXPECT_EQ(form->ComboBox_personality->count(), 0);
 
-    Receive(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 3, 1)));
+    ReceiveAnswer(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 3, 1)));
     waits.clear();
     QTest::mouseClick(form->SpeedButton8, Qt::LeftButton);
     r = SentRequests(7);

@@ -4,16 +4,19 @@
 
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
+#include "rdm/RdmFrame.h"
 #include "rdm/RdmPage.h"
 
 #include <QByteArray>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -77,7 +80,8 @@ inline Bytes TodData(std::uint8_t port, std::uint16_t portAddress,
 
 // An ArtRdm response from `source` (response type 0 = ACK, 2 = NACK).
 inline Bytes Response(std::uint64_t source, std::uint8_t commandClass, std::uint16_t pid,
-                      const Bytes& data, std::uint8_t responseType = 0) {
+                      const Bytes& data, std::uint8_t responseType = 0,
+                      std::uint8_t transaction = 0) {
     Bytes d = ArtHeader(0x83);
     d.push_back(1);
     d.resize(24, 0);
@@ -85,7 +89,7 @@ inline Bytes Response(std::uint64_t source, std::uint8_t commandClass, std::uint
     d.push_back(static_cast<std::uint8_t>(24 + data.size()));
     PushUid(d, 0x888800000001);
     PushUid(d, source);
-    d.push_back(0);
+    d.push_back(transaction);
     d.push_back(responseType);
     d.push_back(0);
     d.push_back(0);
@@ -140,6 +144,7 @@ protected:
         form->ComboBoxSend->setCurrentIndex(0);
         form->rdm().wait = [this](double ms) { waits.push_back(ms); };
         form->link().bannerWritten = true; // keeps the start-up banner out of the log
+        form->Edit_Universe[0]->setText(QStringLiteral("1")); // port A on port-address 1
         form->Message->clear();
     }
 
@@ -171,9 +176,27 @@ protected:
         form->NMUDP1DataReceived(datagram, from);
     }
 
-    // Adds responders through an ArtTodData for port A.
+    // Adds responders through an ArtTodData for port A, from a node on loopback (requests to
+    // them are sent there).
     void List(const std::vector<std::uint64_t>& uids, std::uint16_t portAddress = 1) {
-        Receive(TodData(1, portAddress, uids));
+        Receive(TodData(1, portAddress, uids), QStringLiteral("127.0.0.1"));
+    }
+
+    // Receives a response as the answer to a request the tool sent: the matching request (same
+    // UID, transaction number, command class and PID) is recorded as sent first.
+    void ReceiveAnswer(const Bytes& response,
+                       const QString& from = QStringLiteral("192.168.1.20")) {
+        std::array<std::uint8_t, rdm::kArtRdmLength> request{};
+        std::uint64_t source = 0;
+        for (std::size_t i = 32; i < 38; ++i)
+            source = (source << 8) | response.at(i);
+        rdm::BeginRdmFrame(request, source, 1, response.at(38));
+        rdm::WriteRdmCommand(request, static_cast<std::uint8_t>(response.at(43) - 1),
+                             static_cast<std::uint16_t>(response.at(44) << 8 | response.at(45)),
+                             {});
+        rdm::FinishRdmFrame(request);
+        rdm().SentRequests.Sent(request, rdm().clock());
+        Receive(response, from);
     }
 
     QStringList Log() const {

@@ -173,7 +173,7 @@ QString From(const SimNode::Datagram& d) {
 }
 
 void AnswerPoll(SimNode& node, const SimNode::Datagram& d) {
-    if (node.simulator().options().perPortReplies)
+    if (node.simulator().options().perPortReplies || node.state().standard)
         for (int port = 0; port < 4; ++port)
             node.Reply(BuildPollReply(node.state(), port), d);
     else

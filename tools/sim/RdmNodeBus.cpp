@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -26,6 +28,7 @@ constexpr std::size_t kTodUidCount = 27;
 constexpr std::size_t kTodUids = 28;
 constexpr std::size_t kRdmVer = 12;
 constexpr std::size_t kRdmMessage = 24;
+constexpr std::size_t kRdmDestination = 2; // within the message, from its sub-start code
 constexpr std::uint8_t kTodFull = 0x00;
 constexpr std::uint8_t kAtcNone = 0x00;
 constexpr std::uint8_t kAtcFlush = 0x01;
@@ -40,16 +43,28 @@ QString UidText(std::uint64_t uid) {
         .toUpper();
 }
 
+std::uint64_t UidAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    std::uint64_t uid = 0;
+    for (std::size_t i = 0; i < 6; ++i)
+        uid = (uid << 8) | At(bytes, offset + i);
+    return uid;
+}
+
 QString PortName(int port) {
     return QString(QLatin1Char(static_cast<char>('A' + port)));
 }
 
 void SendTod(SimNode& node, int port, const SimNode::Datagram& request) {
     auto& bus = node.Extension<RdmNodeBus>();
-    const auto packets =
-        BuildTodData(node.state(), port, bus.ports[static_cast<std::size_t>(port)]);
+    const NodeState& state = node.state();
+    const auto packets = BuildTodData(state, port, bus.ports[static_cast<std::size_t>(port)]);
+    // A standard node broadcasts its table to the directed broadcast address of its subnet.
+    const QHostAddress broadcast(state.ip | ~state.mask);
     for (const auto& packet : packets) {
-        node.Reply(packet, request);
+        if (state.standard)
+            node.Reply(packet, broadcast, node.simulator().port());
+        else
+            node.Reply(packet, request);
         ++bus.todDataSent;
     }
     node.simulator().Log(QStringLiteral("%1 -> ArtTodData port %2 universe %3: %4 UID(s)")
@@ -60,7 +75,9 @@ void SendTod(SimNode& node, int port, const SimNode::Datagram& request) {
 
 void OnTodControl(SimNode& node, const SimNode::Datagram& d) {
     const std::uint8_t command = At(d.bytes, kCommand);
-    if (command != kAtcNone && command != kAtcFlush)
+    // A standard node acts on AtcFlush only (it flushes, discovers and sends its table); a
+    // NOVAGATE node also answers AtcNone with its table.
+    if (command != kAtcFlush && (command != kAtcNone || node.state().standard))
         return;
     const std::uint16_t portAddress =
         static_cast<std::uint16_t>(((At(d.bytes, kNet) & 0x7F) << 8) | At(d.bytes, kAddress));
@@ -95,10 +112,20 @@ void OnRdm(SimNode& node, const SimNode::Datagram& d) {
         static_cast<std::uint16_t>(((At(d.bytes, kNet) & 0x7F) << 8) | At(d.bytes, kAddress));
     const std::span<const std::uint8_t> message = d.bytes.subspan(kRdmMessage);
     auto& bus = node.Extension<RdmNodeBus>();
+    const std::uint64_t destination = UidAt(message, kRdmDestination);
+    const bool broadcast = (destination & 0xFFFFFFFFull) == 0xFFFFFFFFull;
     bool answered = false;
     for (int port = 0; port < 4; ++port) {
         if (node.state().PortAddress(port) != portAddress)
             continue;
+        // A standard node passes a request on only to a UID in the port's table.
+        const auto& table = bus.ports[static_cast<std::size_t>(port)];
+        if (node.state().standard && !broadcast &&
+            std::none_of(table.begin(), table.end(),
+                         [&](const RdmResponder& r) { return r.uid == destination; })) {
+            ++bus.rdmNotInTable;
+            continue;
+        }
         for (RdmResponder& responder : bus.ports[static_cast<std::size_t>(port)]) {
             RdmAnswer answer = AnswerRdmRequest(responder, message);
             if (!answer.applied.empty())
@@ -169,8 +196,9 @@ std::vector<std::vector<std::uint8_t>> BuildTodData(const NodeState& state, int 
         const std::size_t count = std::min(kMaxUidsPerTodData, total - next);
         std::vector<std::uint8_t> p = NewPacket(kOpTodData, kTodUids + 6 * count);
         p[kRdmVer] = 0x01;
-        p[kTodPort] = static_cast<std::uint8_t>(port + 1);
-        p[kTodBindIndex] = 1;
+        // A standard node replies per bind: each port is port 1 of its own BindIndex.
+        p[kTodPort] = state.standard ? 1 : static_cast<std::uint8_t>(port + 1);
+        p[kTodBindIndex] = state.standard ? static_cast<std::uint8_t>(port + 1) : 1;
         p[kNet] = static_cast<std::uint8_t>(portAddress >> 8);
         p[kCommand] = kTodFull;
         p[kAddress] = static_cast<std::uint8_t>(portAddress & 0xFF);
@@ -222,8 +250,9 @@ QString RdmStatusText(NodeSimulator& simulator) {
                              .arg(r.startAddress)
                              .arg(r.Footprint())
                              .arg(r.identify ? QStringLiteral(" identify") : QString());
-            lines << QStringLiteral("node %1 port %2 universe %3 rdm: %4")
+            lines << QStringLiteral("node %1%2 port %3 universe %4 rdm: %5")
                          .arg(k + 1)
+                         .arg(node.state().standard ? QStringLiteral(" (standard)") : QString())
                          .arg(PortName(port))
                          .arg(node.state().PortAddress(port))
                          .arg(items.join(QStringLiteral(", ")));

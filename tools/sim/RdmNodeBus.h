@@ -1,7 +1,8 @@
 #pragma once
 // RDM behind the simulated nodes: each node port carries a set of responders. The node
 // answers ArtTodControl and ArtTodRequest with ArtTodData for the port-address asked for, and
-// passes ArtRdm on to the responders of that port, returning their answers in ArtRdm.
+// passes ArtRdm on to the responders of that port, returning their answers in ArtRdm. A
+// standard node (StandardNode.h) does so as Art-Net 4 describes it.
 
 #include "sim/RdmResponder.h"
 
@@ -25,6 +26,7 @@ struct RdmNodeBus {
     std::uint64_t todDataSent = 0;
     std::uint64_t rdmAnswered = 0;
     std::uint64_t rdmUnanswered = 0; // ArtRdm for this node that got no answer
+    std::uint64_t rdmNotInTable = 0; // standard node: ArtRdm for a UID not in the port's table
 
     RdmResponder* Find(std::uint64_t uid);
 };

@@ -48,6 +48,9 @@ struct NodeState {
     std::uint32_t gateway = 0;
     bool dhcp = false;
 
+    // Plays a strict Art-Net 4 node (StandardNode.h) instead of a NOVAGATE node.
+    bool standard = false;
+
     std::map<std::uint16_t, DmxSeen> dmx;            // by 15-bit port-address
     std::map<std::uint16_t, std::uint64_t> received; // datagrams handled, by opcode
     std::uint64_t repliesSent = 0;

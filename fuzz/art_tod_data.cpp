@@ -1,0 +1,52 @@
+// ArtTodData as the RDM page receives it: through the receive buffer, parsed, and its UIDs
+// merged into a responder table that already holds two rows. Only UIDs the datagram carries
+// whole may reach the table.
+
+#include "FuzzCheck.h"
+#include "artnet/ArtNetLink.h"
+#include "rdm/ArtTod.h"
+#include "rdm/RdmUidList.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+constexpr std::uint64_t kKnownRows[] = {0x12AB000000C5ull, 0x4E4700000001ull};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static artnet::ArtNetLink link;
+    const artnet::ArtNetLink::Received received = link.Receive(fuzzcheck::Bytes(data, size));
+    const std::span<const std::uint8_t> datagram = link.RxDatagram();
+    const rdm::TodData tod = rdm::ParseTodData(datagram);
+
+    // The UIDs that lie wholly inside the datagram within the stated count.
+    const std::size_t room = datagram.size() > rdm::kTodDataUidsOffset
+                                 ? (datagram.size() - rdm::kTodDataUidsOffset) / rdm::kUidSize
+                                 : 0;
+    std::vector<std::uint64_t> carried;
+    for (std::size_t i = 0; i < std::min<std::size_t>(room, tod.uidCount); ++i)
+        carried.push_back(rdm::ReadUid(datagram, rdm::kTodDataUidsOffset + rdm::kUidSize * i));
+    std::sort(carried.begin(), carried.end());
+
+    FUZZ_CHECK(tod.uidsPresent <= carried.size());
+    for (std::size_t i = 0; i < tod.uidsPresent; ++i)
+        FUZZ_CHECK(std::binary_search(carried.begin(), carried.end(), tod.uids[i]));
+    FUZZ_CHECK(tod.uidCount == (datagram.size() > rdm::kTodDataUidCountOffset
+                                    ? datagram[rdm::kTodDataUidCountOffset]
+                                    : 0));
+
+    rdm::UidTable table;
+    for (std::uint64_t uid : kKnownRows)
+        table.Append(uid, 1);
+    if (received.route == artnet::Route::TodData)
+        for (std::size_t i = 0; i < tod.uidsPresent; ++i)
+            if (!table.Contains(tod.uids[i]))
+                table.Append(tod.uids[i], tod.portAddress);
+    FUZZ_CHECK(table.count <= std::size(kKnownRows) + carried.size());
+    for (std::size_t row = std::size(kKnownRows); row < table.count; ++row) {
+        FUZZ_CHECK(std::binary_search(carried.begin(), carried.end(), table.rows[row].Uid));
+        FUZZ_CHECK(table.rows[row].PortAddress <= 0x7FFF);
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// MessageLog: the log box of the main window and the log file behind it. Lines logged at
+// packet rate are collected and shown in one batch per tick; every other line is shown at
+// once (after the collected ones, so the order holds). The box keeps the last 100,000 lines,
+// the file keeps everything (rotated).
+
+#include "app/LogFile.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QPlainTextEdit;
+class QTimer;
+
+class MessageLog : public QObject {
+public:
+    static constexpr int kScreenLines = 100000;
+    static constexpr int kTrimChunk = 1000; // lines over the limit before the box is trimmed
+    static constexpr int kBatchMs = 40;
+
+    MessageLog(QPlainTextEdit* box, std::unique_ptr<LogFile> file, QObject* parent);
+
+    void Append(const QString& line);
+    void AppendBatched(const QString& line);
+    void Flush(); // collected lines into the box, and the file to disk
+    const LogFile* File() const { return file_.get(); }
+    static QString DroppedNotice(qint64 dropped, const QString& filePath);
+
+private:
+    void ShowPending();
+    void TrimBox();
+    void ScheduleFlush();
+
+    QPlainTextEdit* box_;
+    std::unique_ptr<LogFile> file_;
+    QTimer* flushTimer_;
+    QStringList pending_;
+    qint64 droppedFromBox_ = 0;
+};

@@ -1,0 +1,105 @@
+// The tick keeps its schedule on the steady clock: ticks missed while the program stalled
+// are run late, so the scene player and the DMX refresh keep their wall-clock pace.
+
+#include "DmxFixture.h"
+
+#include "app/TickSchedule.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTest>
+
+namespace {
+
+using dmxtest::DmxFixture;
+using namespace std::chrono_literals;
+
+class TickCatchUp : public DmxFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+        TForm1::Options o = LoopbackOptions(dir);
+        o.remotePort = receiver.localPort();
+        o.tickClock = [this] { return now; };
+        form = std::make_unique<TForm1>(o);
+        form->errorDisplay = [this](const QString& m) { errors << m; };
+        form->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));
+        form->ComboBoxSend->setCurrentIndex(form->ComboBoxSend->count() - 1);
+
+        // Two scenes with a long fade, playing on the DMX page.
+        for (std::uint8_t level : {0, 255}) {
+            page().DmxOutputFrame.fill(level);
+            const QSignalBlocker quiet(form->ComboBox_Fade);
+            form->ComboBox_Fade->setEditText(QStringLiteral("100000"));
+            form->SpeedButton_Add->click();
+        }
+        form->SpeedButton18->click();
+        ShowPage(form->TabSheet3);
+        ASSERT_TRUE(form->CreateTimer());
+    }
+    // The event loop was stalled for `stall`; then the tick timer gets its turn.
+    void StallThenRun(TickSchedule::Clock::duration stall) {
+        now += stall;
+        form->TickTimerFired();
+    }
+    int SentCount() {
+        QTest::qWait(50);
+        int n = 0;
+        while (receiver.hasPendingDatagrams()) {
+            receiver.readDatagram(nullptr, 0);
+            ++n;
+        }
+        return n;
+    }
+    int StallLines() { return static_cast<int>(NewLog().filter(QStringLiteral("stalled")).size()); }
+
+    TickSchedule::Clock::time_point now{1h};
+};
+
+TEST_F(TickCatchUp, MissedTicksRunLateWithTheirSceneStepsAndArtDmx) {
+    StallThenRun(200ms);
+    EXPECT_EQ(page().Player.FadeTicks, 5u);
+    EXPECT_EQ(SentCount(), 5);
+
+    StallThenRun(39ms); // not due yet
+    EXPECT_EQ(page().Player.FadeTicks, 5u);
+    StallThenRun(1ms);
+    EXPECT_EQ(page().Player.FadeTicks, 6u);
+    EXPECT_EQ(SentCount(), 1);
+    EXPECT_EQ(StallLines(), 0); // catching up 200 ms is not worth a line
+}
+
+TEST_F(TickCatchUp, MoreThanASecondCaughtUpIsLoggedOnce) {
+    StallThenRun(1080ms); // 27 ticks: 26 of them late
+    EXPECT_EQ(page().Player.FadeTicks, 27u);
+    EXPECT_EQ(StallLines(), 1);
+    for (int i = 0; i < 5; ++i)
+        StallThenRun(40ms);
+    EXPECT_EQ(page().Player.FadeTicks, 32u);
+    EXPECT_EQ(StallLines(), 1);
+    EXPECT_EQ(SentCount(), 32);
+}
+
+TEST(TickSchedule, AStallLongerThanTheCatchUpLimitSkipsTheOldestTicks) {
+    const TickSchedule::Clock::time_point start{1h};
+    const struct {
+        std::chrono::milliseconds stall;
+        std::int64_t run, skipped;
+    } cases[] = {
+        {0ms, 0, 0},   {39ms, 0, 0},      {40ms, 1, 0},         {79ms, 1, 0},
+        {200ms, 5, 0}, {10000ms, 250, 0}, {60000ms, 250, 1250},
+    };
+    for (const auto& c : cases) {
+        TickSchedule schedule;
+        schedule.Start(start);
+        const TickSchedule::Due due = schedule.Take(start + c.stall);
+        EXPECT_EQ(due.run, c.run) << c.stall.count();
+        EXPECT_EQ(due.skipped, c.skipped) << c.stall.count();
+        // The next tick is due one period after the last one run: no drift.
+        EXPECT_GT(schedule.Next(), start + c.stall);
+        EXPECT_LE(schedule.Next(), start + c.stall + TickSchedule::kPeriod);
+    }
+}
+
+} // namespace
