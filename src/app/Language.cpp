@@ -73,7 +73,7 @@ void Language::ApplyMainLanguage() {
 QString Language::Text(const char* key, const QString& fallback) {
     const QString fileName = LanguageCode == QLatin1String("ENU") ? QStringLiteral("lang_en.ini")
                                                                   : QStringLiteral("lang_ch.ini");
-    return settings_.ReadProgramFile(fileName).Text("Messages", QLatin1String(key), fallback);
+    return settings_.ReadLanguageFile(fileName).Text("Messages", QLatin1String(key), fallback);
 }
 
 void Language::ToggleLanguage() {

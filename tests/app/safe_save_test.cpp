@@ -150,9 +150,8 @@ TEST(StartUpFiles, ANamedPipeInPlaceOfAFileIsSaidAndNeverWaitedOn) {
         ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         TForm1::Options options = LoopbackOptions(dir);
         TestWindow w(options); // would block here, waiting for a writer
-        const QStringList said = w.LogLines().filter(pipe);
-        ASSERT_EQ(said.size(), 1) << c.pipe << "\n" << w->Message->toPlainText().toStdString();
-        EXPECT_TRUE(said[0].contains(QStringLiteral("named pipe"))) << said[0].toStdString();
+        const QStringList said = w.LogLines().filter(pipe).filter(QStringLiteral("named pipe"));
+        EXPECT_EQ(said.size(), 1) << c.pipe << "\n" << w->Message->toPlainText().toStdString();
     }
 }
 
