@@ -1,10 +1,13 @@
 // ArtPollReply as node discovery receives it: through the receive buffer, parsed, and merged
 // into a node table by MAC. A reply too short to carry its MAC never reaches the table, and
-// the name shown from it holds no control character.
+// the name shown from it holds no control, line separator or bidirectional override.
 
 #include "FuzzCheck.h"
 #include "artnet/ArtNetLink.h"
+#include "artnet/NodeNameText.h"
 #include "artnet/NodeProtocol.h"
+
+#include <QList>
 
 #include <algorithm>
 
@@ -29,13 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(reply.mac[i] == At(d, kMacOffset + i));
     for (std::size_t i = 0; i < 4; ++i)
         FUZZ_CHECK(reply.ip[i] == At(d, kIpOffset + i));
-    // The name: at most its field, never past the datagram, no byte that breaks a log line.
+    // The name: at most its field, never past the datagram, up to its first zero; shown, it
+    // holds nothing that starts a line or reorders text.
     FUZZ_CHECK(reply.longName.size() <= kLongNameSize);
     FUZZ_CHECK(kLongNameOffset + reply.longName.size() <= std::max(d.size(), kLongNameOffset));
-    for (char c : reply.longName) {
-        const auto b = static_cast<std::uint8_t>(c);
-        FUZZ_CHECK(b >= 0x20 && b != 0x7F);
-    }
+    FUZZ_CHECK(reply.longName.find('\0') == std::string::npos);
+    for (const char32_t c : artnet::NodeNameText(reply.longName).toUcs4())
+        FUZZ_CHECK(c >= 0x20 && (c < 0x7F || c > 0x9F) && c != 0x2028 && c != 0x2029 &&
+                   (c < 0x202A || c > 0x202E) && (c < 0x2066 || c > 0x2069));
     for (int port = 0; port < 4; ++port)
         FUZZ_CHECK(reply.PortAddress(port) <= 0xFFFF);
 
@@ -43,15 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     artnet::NodeEntry known;
     known.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     table.Add(known);
-    if (received.route == artnet::Route::PollReply && reply.complete && table.Find(reply.mac) < 0) {
-        artnet::NodeEntry entry;
-        entry.mac = reply.mac;
-        entry.ip = reply.ip;
-        const int index = table.Add(entry);
-        FUZZ_CHECK(index == 1);
-        const std::string text = artnet::NodeText(index, artnet::IpText(reply.ip), reply.longName,
-                                                  artnet::MacText(reply.mac));
-        FUZZ_CHECK(std::find(text.begin(), text.end(), '\n') == text.end());
+    if (received.route == artnet::Route::PollReply && reply.complete) {
+        const bool known = table.Find(reply.mac, reply.ip) == 0;
+        const artnet::NodeTable::Applied applied = table.Apply(reply);
+        FUZZ_CHECK(applied.index == (known ? 0 : 1) && applied.added == !known);
+        FUZZ_CHECK(table[applied.index].ip == reply.ip);
     }
     FUZZ_CHECK(table.NodeCount() <= (reply.complete ? 2 : 1));
     return 0;

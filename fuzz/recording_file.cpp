@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> d = link.RxDatagram();
     const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(d);
     dmx::DmxFrame levels{};
-    dmx::ReadArtDmxLevels(d, levels);
+    if (const dmx::ArtDmxData data = dmx::CheckArtDmxData(d); !data.problem)
+        dmx::ApplyArtDmxLevels(d, data.channels, levels);
 
     std::array<std::uint8_t, dmx::kRecordingRecordSize> record{};
     dmx::WriteRecordingRecord(record, header.sequence, header.universe, levels);

@@ -68,6 +68,16 @@ int main(int argc, char** argv) {
         {QStringLiteral("rdm-ports"),
          QStringLiteral("Ports, from A, that have RDM responders (default 1)."),
          QStringLiteral("K")},
+        {QStringLiteral("unsolicited-ms"),
+         QStringLiteral("Chatty nodes: send ArtPollReply this often to each controller whose "
+                        "ArtPoll asked for replies on change (they are sent on every change "
+                        "anyway)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("shared-ip"),
+         QStringLiteral("The first N nodes share the first address (different MACs)."),
+         QStringLiteral("N")},
+        {QStringLiteral("zero-mac"),
+         QStringLiteral("The first N nodes report MAC 00:00:00:00:00:00."), QStringLiteral("N")},
         {QStringLiteral("standard"),
          QStringLiteral(
              "Every node plays a strict Art-Net 4 node: one ArtPollReply per port "
@@ -91,7 +101,12 @@ int main(int argc, char** argv) {
         !ParseInt(parser, QStringLiteral("port"), 1, 65535, &port) ||
         !ParseInt(parser, QStringLiteral("delay-ms"), 0, 60000, &options.delayMs) ||
         !ParseInt(parser, QStringLiteral("jitter-ms"), 0, 60000, &options.jitterMs) ||
-        !ParseInt(parser, QStringLiteral("seed"), 0, 0x7FFFFFFF, &seed))
+        !ParseInt(parser, QStringLiteral("seed"), 0, 0x7FFFFFFF, &seed) ||
+        !ParseInt(parser, QStringLiteral("unsolicited-ms"), 0, 600000, &options.unsolicitedMs) ||
+        !ParseInt(parser, QStringLiteral("shared-ip"), 0, sim::NodeSimulator::kMaxNodes,
+                  &options.sharedIpNodes) ||
+        !ParseInt(parser, QStringLiteral("zero-mac"), 0, sim::NodeSimulator::kMaxNodes,
+                  &options.zeroMacNodes))
         return 2;
     sim::RdmSimOptions rdm;
     if (!ParseInt(parser, QStringLiteral("rdm"), 0, 1000, &rdm.respondersPerPort) ||

@@ -41,6 +41,8 @@ void Language::ReadAdapterIndex() {
     SavedAdapter.index = index == kNone ? std::nullopt : std::optional<std::int32_t>(index);
     SavedAdapter.address =
         config.Text("General", QStringLiteral("IPAddress"), QString()).toStdString();
+    form_.dmx().SendMode = dmx::ParseDmxSendMode(
+        config.Text("DMX", QStringLiteral("Send"), QStringLiteral("broadcast")).toStdString());
 }
 
 void Language::WriteAdapterIndex() {

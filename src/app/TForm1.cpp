@@ -403,6 +403,9 @@ void TForm1::TickTimerFired() {
                            "skipped")
                 .arg(TickSchedule::kMaxCatchUp * TickSchedule::kPeriod.count() / 1000)
                 .arg(due.skipped));
+    // Collected log lines and the VIEW grid go on screen with the tick: no wake-up of their
+    // own, and one paint for both.
+    FlushScreen();
     if (TimerId == 0)
         return;
     const auto wait =
@@ -439,8 +442,10 @@ void TForm1::OnTick() {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
         const RdmSweeps::Actions actions{
-            [this] { rdm_->RdmGetDeviceInfo(); },
-            [this](std::uint8_t value) { rdm_->RdmSetIdentify(value); }};
+            [this](std::uint32_t row) { rdm_->RdmGetDeviceInfo(static_cast<int>(row)); },
+            [this](std::uint32_t row, std::uint8_t value) {
+                rdm_->RdmSetIdentify(static_cast<int>(row), value);
+            }};
         sweeps.Step(static_cast<std::uint32_t>(ComboBox_UID->count()),
                     form2_ ? form2_->SelectedRow() : -1, actions);
     }
@@ -468,7 +473,17 @@ void TForm1::UpdateScreen() {
 }
 
 void TForm1::DispatchArtNet(const QString& fromIp) {
-    switch (artnet::RouteDatagram(link_.RxDatagram())) {
+    const std::span<const std::uint8_t> datagram = link_.RxDatagram();
+    const artnet::Route route = artnet::RouteDatagram(datagram);
+    if (route == artnet::Route::Drop)
+        return;
+    // Checked once here for every handler, before any of them reads a field.
+    if (const char* problem = artnet::ProtVerProblem(datagram)) {
+        LogIgnored(fromIp, QLatin1String(artnet::OpCodeName(artnet::ReadOpCode(datagram))) +
+                               QLatin1Char(' ') + QLatin1String(problem));
+        return;
+    }
+    switch (route) {
     case artnet::Route::PollReply:
         nodes_->HandleArtPollReply(fromIp);
         break;

@@ -122,7 +122,7 @@ public:
     UsartPage& usart() { return *usart_; }
     IapPage& iap() { return *iap_; }
 
-    RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep, CurrentUidIndex
+    RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep
     std::uint32_t TimerId = 0;
     std::int32_t IapTickCounter = 0;
     float GridWidthRatio = 1.0f;

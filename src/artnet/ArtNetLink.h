@@ -14,8 +14,10 @@ class ArtNetLink {
 public:
     std::array<std::uint8_t, kTxBufferSize> ArtNetTxBuffer{};
     std::array<std::uint8_t, kRxBufferSize> ArtNetRxBuffer{};
-    std::size_t rxLength = 0;        // length of the datagram now in ArtNetRxBuffer
-    std::uint8_t ArtDmxSequence = 0; // shared by ArtDmx, OpIapStart and OpIapData
+    std::size_t rxLength = 0; // length of the datagram now in ArtNetRxBuffer
+    // Shared by ArtDmx, OpIapStart and OpIapData. Runs 1..255 and wraps to 1: in ArtDmx a
+    // Sequence of 0 means "sequencing off", so a receiver would stop reordering on it.
+    std::uint8_t ArtDmxSequence = 1;
     bool bannerWritten = false;
 
     struct Received {
@@ -32,7 +34,11 @@ public:
     std::span<std::uint8_t> Tx() { return ArtNetTxBuffer; }
 
     // The value to write into byte 12; the counter moves on after the send.
-    std::uint8_t TakeSequence() { return ArtDmxSequence++; }
+    std::uint8_t TakeSequence() {
+        const std::uint8_t value = ArtDmxSequence == 0 ? 1 : ArtDmxSequence;
+        ArtDmxSequence = value == 255 ? 1 : static_cast<std::uint8_t>(value + 1);
+        return value;
+    }
 };
 
 } // namespace artnet

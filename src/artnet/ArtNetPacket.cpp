@@ -85,4 +85,43 @@ Route RouteDatagram(std::span<const std::uint8_t> datagram) {
     }
 }
 
+const char* ProtVerProblem(std::span<const std::uint8_t> datagram) {
+    if (ReadOpCode(datagram) == OpPollReply)
+        return nullptr;
+    if (datagram.size() < kHeaderSize)
+        return "shorter than its ProtVer";
+    // Only one version has ever been used (14); a set high byte is a byte-order mix-up, not
+    // a future version.
+    if (datagram[kProtVerHiOffset] != 0)
+        return "ProtVer out of range";
+    return datagram[kProtVerLoOffset] < kProtocolVersion ? "ProtVer below 14" : nullptr;
+}
+
+const char* OpCodeName(std::uint16_t opcode) {
+    switch (opcode) {
+    case OpPoll:
+        return "ArtPoll";
+    case OpPollReply:
+        return "ArtPollReply";
+    case OpDmx:
+        return "ArtDmx";
+    case OpNzs:
+        return "ArtNzs";
+    case OpAddress:
+        return "ArtAddress";
+    case OpTodData:
+        return "ArtTodData";
+    case OpTodControl:
+        return "ArtTodControl";
+    case OpRdm:
+        return "ArtRdm";
+    case OpIpProg:
+        return "ArtIpProg";
+    case OpIpProgReply:
+        return "ArtIpProgReply";
+    default:
+        return "Art-Net";
+    }
+}
+
 } // namespace artnet

@@ -3,16 +3,19 @@
 #include "app/GuardedSlot.h"
 #include "app/TForm1.h"
 #include "app/UpDown.h"
-#include "app/WaitMs.h"
+#include "artnet/NodeNameText.h"
 #include "artnet/UdpEndpoint.h"
 
+#include <QBrush>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringDecoder>
+#include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -21,17 +24,32 @@ QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Names come as bytes; most nodes send ASCII or UTF-8, older ones a single-byte code page.
-QString NameText(const std::string& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return utf8.hasError() ? QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                           : text;
+// "00:1A:2B:3C:4D:5E", without the list's closing colon.
+QString PlainMac(const artnet::Mac& mac) {
+    QString text = FromStd(artnet::MacText(mac));
+    text.chop(1);
+    return text;
 }
+
+// Spacing of the search's two ArtPolls, kept on the wire without blocking the window.
+constexpr int kSecondPollMs = 50;
+
+// Marks a box whose text did not come from the selected node (design-time or another node's).
+const char* const kNotReadProperty = "notReadFromNode";
 
 } // namespace
 
 NodePage::NodePage(TForm1& form) : form_(form) {
+    for (PendingAnswer* pending : {&addressAnswer_, &ipProgAnswer_}) {
+        pending->timer = new QTimer(&form_);
+        pending->timer->setSingleShot(true);
+        pending->timer->setInterval(kAnswerMs);
+        QObject::connect(pending->timer, &QTimer::timeout, &form_, [this, pending] {
+            form_.Log(QStringLiteral("No answer from ") + pending->from.value(0));
+            pending->from.clear();
+        });
+    }
+    SetIpSettingsRead(false);
     QObject::connect(form_.SpeedButton1, &QPushButton::clicked, form_.SpeedButton1,
                      Guarded(form_, [this] { SpeedButton1Click(); }));
     QObject::connect(form_.SpeedButton3, &QPushButton::clicked, form_.SpeedButton3,
@@ -75,8 +93,14 @@ void NodePage::SpeedButton1Click() {
     tableFullLogged_ = false;
     form_.Log(QStringLiteral("Find nodes..."));
     SendArtPoll();
-    WaitMs(50);
-    SendArtPoll();
+    QTimer::singleShot(kSecondPollMs, &form_, [this] {
+        // Not a click any more: a failed send goes to the error display here.
+        try {
+            SendArtPoll();
+        } catch (const std::runtime_error& error) {
+            form_.ShowError(QString::fromLocal8Bit(error.what()));
+        }
+    });
 }
 
 void NodePage::SendArtPoll() {
@@ -93,31 +117,21 @@ void NodePage::HandleArtPollReply(const QString& fromIp) {
         return;
     if (!reply.complete) {
         // Without its MAC a reply cannot be told apart from another node's.
-        form_.Log(QStringLiteral("Receive from IP:") + fromIp +
-                  QStringLiteral(" OpPollReply ignored: %1 bytes, too short to hold a MAC address")
-                      .arg(form_.link().rxLength));
+        form_.LogIgnored(fromIp, QStringLiteral("ArtPollReply too short to hold a MAC address"));
         return;
     }
     const QString ipText = FromStd(artnet::IpText(reply.ip));
     const QString macText = FromStd(artnet::MacText(reply.mac));
-    form_.Log(QStringLiteral("Receive from IP:") + ipText + QStringLiteral(" OpPollReply ") +
-              NameText(reply.longName) + QStringLiteral("MAC:") + macText);
+    const QString name = artnet::NodeNameText(reply.longName);
+    // A search brings a burst of replies: their lines are shown together, once per tick.
+    form_.LogBatched(QStringLiteral("Receive from IP:") + ipText + QStringLiteral(" OpPollReply ") +
+                     name + QStringLiteral("MAC:") + macText);
+    const bool answersRequest = addressAnswer_.Matches(ipText) || addressAnswer_.Matches(fromIp);
+    if (answersRequest)
+        Answered(addressAnswer_);
 
-    if (reply.bindIndex == 0 || reply.bindIndex == 1) {
-        form_.Edit_IPAddr->setText(ipText);
-        for (int p = 0; p < 4; ++p) {
-            const auto portAddress = static_cast<int>(reply.PortAddress(p));
-            form_.Edit_Universe[static_cast<std::size_t>(p)]->setText(QString::number(portAddress));
-            form_.UpDownUniverse[static_cast<std::size_t>(p)]->setPosition(portAddress);
-        }
-    }
-
-    if (const int known = table_.Find(reply.mac); known >= 0) {
-        table_[known].ip = reply.ip;
-        ShowNodeText(known, reply, ipText);
-        return;
-    }
-    if (table_.Full()) {
+    const artnet::NodeTable::Applied applied = table_.Apply(reply);
+    if (applied.index < 0) {
         if (!tableFullLogged_)
             form_.Log(QStringLiteral("Node table full (%1 nodes): node ").arg(table_.kCapacity) +
                       ipText + QStringLiteral(" MAC:") + macText +
@@ -125,28 +139,93 @@ void NodePage::HandleArtPollReply(const QString& fromIp) {
         tableFullLogged_ = true;
         return;
     }
-    artnet::NodeEntry entry;
-    entry.mac = reply.mac;
-    entry.ip = reply.ip;
-    for (std::size_t p = 0; p < 4; ++p) {
-        const std::optional<std::int32_t> v =
-            numericbox::ReadBox(form_.Edit_Universe[p], ErrorDisplay());
-        if (!v)
-            return;
-        entry.universe[p] = static_cast<std::uint16_t>(numericbox::Clamp(*v, 0, 32767));
+    const int index = applied.index;
+    if (applied.added) {
+        form_.TreeView1->addTopLevelItem(new QTreeWidgetItem(QStringList{}));
+        form_.ComboBox_MAC->addItem(FromStd(artnet::MacListItem(index, macText.toStdString())));
+        // Until the user chooses a node the newest one is selected; after that a node that
+        // appears does not take the page from the node being worked on.
+        if (!userChoseNode_)
+            form_.ComboBox_MAC->setCurrentIndex(index);
     }
-    const int index = table_.Add(entry);
-    form_.TreeView1->addTopLevelItem(new QTreeWidgetItem(QStringList{}));
-    ShowNodeText(index, reply, ipText);
-    form_.ComboBox_MAC->addItem(FromStd(artnet::MacListItem(index, artnet::MacText(reply.mac))));
-    form_.ComboBox_MAC->setCurrentIndex(index);
+    ShowNodeText(index, name);
+    CheckIpConflicts(index, applied.previousIp);
+    // Only the selected node's own replies fill the page: the answer to a request, or news.
+    // A chatty node repeating itself does not overwrite what the user is typing.
+    if (index == SelectedNode() &&
+        (answersRequest || index != pageNode_ || table_[index].ip != shown_.ip ||
+         table_[index].universe != shown_.universe))
+        FillPageFromNode(index);
 }
 
-void NodePage::ShowNodeText(int index, const artnet::PollReply& reply, const QString& ipText) {
+void NodePage::ShowNodeText(int index, const QString& longName) {
     if (QTreeWidgetItem* item = form_.TreeView1->topLevelItem(index))
-        item->setText(0, QString::number(index) + QLatin1Char('[') + ipText + QLatin1Char(']') +
-                             NameText(reply.longName) + QStringLiteral("MAC:") +
-                             FromStd(artnet::MacText(reply.mac)));
+        item->setText(0, QString::number(index) + QLatin1Char('[') +
+                             FromStd(artnet::IpText(table_[index].ip)) + QLatin1Char(']') +
+                             longName + QStringLiteral("MAC:") +
+                             FromStd(artnet::MacText(table_[index].mac)));
+}
+
+void NodePage::CheckIpConflicts(int index, const artnet::Ipv4& previousIp) {
+    for (const int other : table_.SharingIp(index)) {
+        const auto pair = std::minmax(other, index);
+        const std::pair<artnet::Mac, artnet::Mac> macs{table_[pair.first].mac,
+                                                       table_[pair.second].mac};
+        if (std::find(conflictsLogged_.begin(), conflictsLogged_.end(), macs) !=
+            conflictsLogged_.end())
+            continue;
+        conflictsLogged_.push_back(macs);
+        form_.Log(QStringLiteral("IP conflict: ") + FromStd(artnet::IpText(table_[index].ip)) +
+                  QStringLiteral(" is used by ") + PlainMac(macs.first) + QStringLiteral(" and ") +
+                  PlainMac(macs.second));
+    }
+    MarkConflicts(table_[index].ip);
+    if (previousIp != table_[index].ip)
+        MarkConflicts(previousIp);
+}
+
+void NodePage::MarkConflicts(const artnet::Ipv4& ip) {
+    const std::vector<int> users = table_.UsingIp(ip);
+    const bool conflict = users.size() > 1;
+    for (const int i : users) {
+        QTreeWidgetItem* item = form_.TreeView1->topLevelItem(i);
+        if (!item)
+            continue;
+        item->setIcon(0, conflict ? form_.style()->standardIcon(QStyle::SP_MessageBoxWarning)
+                                  : QIcon());
+        item->setForeground(0, conflict ? QBrush(Qt::red) : QBrush());
+    }
+}
+
+void NodePage::FillPageFromNode(int index) {
+    const artnet::NodeEntry& entry = table_[index];
+    if (index != pageNode_) {
+        // Another node's IP settings are not this node's.
+        pageNode_ = index;
+        Answered(ipProgAnswer_);
+        SetIpSettingsRead(false);
+    }
+    shown_ = entry;
+    form_.Edit_IPAddr->setText(FromStd(artnet::IpText(entry.ip)));
+    for (std::size_t p = 0; p < 4; ++p) {
+        form_.Edit_Universe[p]->setText(QString::number(entry.universe[p]));
+        form_.UpDownUniverse[p]->setPosition(entry.universe[p]);
+    }
+}
+
+void NodePage::SetIpSettingsRead(bool read) {
+    ipSettingsRead_ = read;
+    form_.SpeedButton7->setVisible(read);
+    for (QLineEdit* box : {form_.Edit_IPAddr, form_.Edit_Mask, form_.Edit_gateway}) {
+        box->setProperty(kNotReadProperty, !read);
+        QFont font = box->font();
+        font.setItalic(!read);
+        box->setFont(font);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Text,
+                         read ? form_.palette().color(QPalette::Text) : QColor(Qt::gray));
+        box->setPalette(palette);
+    }
 }
 
 void NodePage::SpeedButton3Click() {
@@ -157,6 +236,12 @@ void NodePage::SpeedButton3Click() {
     if (forgetResponders)
         forgetResponders();
     tableFullLogged_ = false;
+    userChoseNode_ = false;
+    pageNode_ = -1;
+    conflictsLogged_.clear();
+    Answered(addressAnswer_);
+    Answered(ipProgAnswer_);
+    SetIpSettingsRead(false);
 }
 
 void NodePage::TreeView1Change() {
@@ -179,11 +264,9 @@ void NodePage::ComboBox_MACChange() {
 void NodePage::SelectNode(int index) {
     if (index < 0 || index >= table_.NodeCount())
         return;
-    const artnet::NodeEntry& entry = table_[index];
-    form_.Edit_IPAddr->setText(FromStd(artnet::IpText(entry.ip)));
-    for (std::size_t p = 0; p < 4; ++p)
-        form_.Edit_Universe[p]->setText(QString::number(entry.universe[p]));
+    userChoseNode_ = true;
     form_.ComboBox_MAC->setCurrentIndex(index);
+    FillPageFromNode(index);
 }
 
 int NodePage::SelectedNode() const {
@@ -193,6 +276,29 @@ int NodePage::SelectedNode() const {
 
 QString NodePage::SelectedNodeIp() const {
     return FromStd(artnet::IpText(table_[SelectedNode()].ip));
+}
+
+bool NodePage::PendingAnswer::Waiting() const {
+    return timer && timer->isActive();
+}
+
+void NodePage::Expect(PendingAnswer& pending, const QStringList& from) {
+    pending.from = from;
+    pending.timer->start();
+}
+
+void NodePage::Answered(PendingAnswer& pending) {
+    pending.timer->stop();
+    pending.from.clear();
+}
+
+void NodePage::WarnIfShared() {
+    const std::vector<int> others = table_.SharingIp(SelectedNode());
+    if (others.empty())
+        return;
+    form_.Log(QStringLiteral("Warning: ") + SelectedNodeIp() +
+              QStringLiteral(" is used by %1 nodes; each of them may take this write")
+                  .arg(others.size() + 1));
 }
 
 // --- addressing ---------------------------------------------------------------------------------
@@ -213,20 +319,28 @@ void NodePage::SendArtAddress(Mode mode) {
             universes[p] = *v;
         }
         length = artnet::BuildArtAddressWrite(form_.link().Tx(), universes);
+        WarnIfShared();
     }
-    form_.SendArtNetPacket(SelectedNodeIp(), length);
-    form_.Log(QStringLiteral("Send To IP:") + form_.Edit_IPAddr->text() +
-              QStringLiteral(" Art-Net OpAddress Length:") + QString::number(length));
+    // The node table's address of the selected node, never a box another reply filled.
+    const QString host = SelectedNodeIp();
+    form_.SendArtNetPacket(host, length);
+    form_.Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" Art-Net OpAddress Length:") +
+              QString::number(length));
+    Expect(addressAnswer_, {host});
 }
 
 void NodePage::SendArtIpProg(Mode mode) {
     if (table_.NodeCount() == 0)
         return;
+    const QString host = SelectedNodeIp();
+    QStringList answerFrom{host};
     std::size_t length = 0;
     if (mode == Mode::Read) {
-        form_.SpeedButton7->setVisible(true);
         length = artnet::BuildArtIpProgRead(form_.link().Tx());
     } else {
+        // Only values this node gave may be written back (the button is hidden until then).
+        if (!ipSettingsRead_)
+            return;
         // A wrong address could lock the user out of the node: check all three first.
         const std::pair<QLineEdit*, QLabel*> boxes[] = {{form_.Edit_IPAddr, form_.Label3},
                                                         {form_.Edit_Mask, form_.Label4},
@@ -243,14 +357,17 @@ void NodePage::SendArtIpProg(Mode mode) {
             }
             values[i] = *ip;
         }
-        form_.SpeedButton7->setVisible(false);
+        SetIpSettingsRead(false);
+        WarnIfShared();
         length = artnet::BuildArtIpProgWrite(form_.link().Tx(), values[0], values[1], values[2],
                                              form_.ComboBox_dhcp->currentIndex());
+        // A node may answer from the address it was just given.
+        answerFrom << FromStd(artnet::IpText(values[0]));
     }
-    const QString host = SelectedNodeIp();
     form_.SendArtNetPacket(host, length);
     form_.Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" Art-Net OpIpProg Length:") +
               QString::number(length));
+    Expect(ipProgAnswer_, answerFrom);
 }
 
 void NodePage::HandleArtIpProgReply(const QString& fromIp) {
@@ -258,17 +375,22 @@ void NodePage::HandleArtIpProgReply(const QString& fromIp) {
     if (reply.opcode != artnet::OpIpProgReply)
         return;
     if (!reply.complete) {
-        form_.Log(QStringLiteral("Receive from IP") + fromIp +
-                  QStringLiteral(" OpIpProgReply ignored: %1 bytes, too short to hold the "
-                                 "IP settings")
-                      .arg(form_.link().rxLength));
+        form_.LogIgnored(fromIp,
+                         QStringLiteral("ArtIpProgReply too short to hold the IP settings"));
         return;
     }
+    // Only the node the page asked, while it is asked: nothing else may fill these boxes.
+    if (!ipProgAnswer_.Matches(fromIp)) {
+        form_.LogIgnored(fromIp, QStringLiteral("ArtIpProgReply not asked for"));
+        return;
+    }
+    Answered(ipProgAnswer_);
     form_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpIpProgReply:"));
     form_.Edit_IPAddr->setText(FromStd(artnet::IpText(reply.ip)));
     form_.Edit_Mask->setText(FromStd(artnet::IpText(reply.mask)));
     form_.Edit_gateway->setText(FromStd(artnet::IpText(reply.gateway)));
     form_.ComboBox_dhcp->setCurrentIndex(reply.Dhcp() ? 1 : 0);
+    SetIpSettingsRead(true);
     // Received datagrams are not clicks: a failed send goes to the error display here.
     try {
         SendArtPoll();

@@ -7,8 +7,13 @@
 #include "artnet/NodeProtocol.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
+
+class QTimer;
 
 class TForm1;
 
@@ -31,6 +36,8 @@ public:
     std::int32_t NodeCount() const { return table_.NodeCount(); }
     // The node requests go to: the MAC list's item, or entry 0 when none is chosen.
     int SelectedNode() const;
+    // The IP, mask and gateway boxes hold the selected node's own ArtIpProgReply.
+    bool IpSettingsRead() const { return ipSettingsRead_; }
 
     // Run by "清除" after the nodes are forgotten: the RDM page empties its responder list.
     std::function<void()> forgetResponders;
@@ -59,12 +66,37 @@ public:
     // The key rule shared by the universe boxes and Edit_Myuniverse.
     static QChar Edit_Universe1KeyPress(QChar key) { return numericbox::DigitKeyFilter(key); }
 
+    // A request that waits for its node's answer: "No answer from <ip>" when none came in
+    // time. An ArtIpProgReply is taken only while its request waits.
+    static constexpr int kAnswerMs = 1000;
+
 private:
+    struct PendingAnswer {
+        QTimer* timer = nullptr;
+        QStringList from; // addresses the answer may come from
+        bool Waiting() const;
+        bool Matches(const QString& ip) const { return Waiting() && from.contains(ip); }
+    };
+    void Expect(PendingAnswer& pending, const QStringList& from);
+    void Answered(PendingAnswer& pending);
+
     QString SelectedNodeIp() const;
-    void ShowNodeText(int index, const artnet::PollReply& reply, const QString& ipText);
+    void ShowNodeText(int index, const QString& longName);
+    void FillPageFromNode(int index);
+    void SetIpSettingsRead(bool read);
+    void CheckIpConflicts(int index, const artnet::Ipv4& previousIp);
+    void MarkConflicts(const artnet::Ipv4& ip);
+    void WarnIfShared();
     numericbox::ErrorDisplay ErrorDisplay() const;
 
     TForm1& form_;
     artnet::NodeTable table_;
     bool tableFullLogged_ = false;
+    bool ipSettingsRead_ = false;
+    bool userChoseNode_ = false; // from then on a new node does not take the selection
+    int pageNode_ = -1;          // node whose values the page shows
+    artnet::NodeEntry shown_;    // the values it was last filled with
+    std::vector<std::pair<artnet::Mac, artnet::Mac>> conflictsLogged_;
+    PendingAnswer addressAnswer_;
+    PendingAnswer ipProgAnswer_;
 };

@@ -20,6 +20,8 @@ constexpr std::size_t kReplyNetSwitch = 18;
 constexpr std::size_t kReplySubSwitch = 19;
 constexpr std::size_t kReplyLongName = 44;
 constexpr std::size_t kReplyLongNameSize = 64;
+constexpr std::size_t kReplyNumPortsLo = 173;
+constexpr std::size_t kReplyPortTypes = 174;
 constexpr std::size_t kReplySwOut = 190;
 constexpr std::size_t kReplyMac = 201;
 constexpr std::size_t kReplyBindIndex = 211;
@@ -30,7 +32,9 @@ constexpr std::size_t kAddressBindIndex = 13;
 constexpr std::size_t kAddressSwIn = 96;
 constexpr std::size_t kAddressSwOut = 100;
 constexpr std::size_t kAddressSubSwitch = 104;
-constexpr std::uint8_t kNoChange = 0x7F;
+constexpr std::size_t kAddressAcnPriority = 105;
+constexpr std::uint8_t kNoChange = 0x7F; // a switch byte of 0x00 would reset it instead
+constexpr std::uint8_t kPriorityNoChange = 255;
 constexpr std::uint8_t kProgram = 0x80;
 
 // ArtIpProg and ArtIpProgReply.
@@ -73,9 +77,12 @@ std::size_t BuildArtAddressRead(std::span<std::uint8_t> buffer) {
     BeginPacket(buffer, kArtAddressLength, OpAddress);
     buffer[kAddressNetSwitch] = kNoChange;
     buffer[kAddressBindIndex] = 1;
-    for (std::size_t p = 0; p < 4; ++p)
+    for (std::size_t p = 0; p < 4; ++p) {
+        buffer[kAddressSwIn + p] = kNoChange;
         buffer[kAddressSwOut + p] = kNoChange;
+    }
     buffer[kAddressSubSwitch] = kNoChange;
+    buffer[kAddressAcnPriority] = kPriorityNoChange;
     return kArtAddressLength;
 }
 
@@ -91,6 +98,7 @@ std::size_t BuildArtAddressWrite(std::span<std::uint8_t> buffer,
         buffer[kAddressSwIn + p] = out;
     }
     buffer[kAddressSubSwitch] = static_cast<std::uint8_t>(((a >> 4) & 0x0F) | kProgram);
+    buffer[kAddressAcnPriority] = kPriorityNoChange;
     return kArtAddressLength;
 }
 
@@ -126,9 +134,10 @@ PollReply ParsePollReply(std::span<const std::uint8_t> d) {
         const std::uint8_t c = d[kReplyLongName + i];
         if (c == 0)
             break;
-        // A control character would break the log line the name is shown in.
-        r.longName.push_back(c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));
+        r.longName.push_back(static_cast<char>(c)); // shown through NodeNameText
     }
+    r.numPorts = At(d, kReplyNumPortsLo);
+    r.portTypes = BytesAt<4>(d, kReplyPortTypes);
     r.swOut = BytesAt<4>(d, kReplySwOut);
     r.mac = BytesAt<6>(d, kReplyMac);
     r.bindIndex = At(d, kReplyBindIndex);
@@ -197,10 +206,13 @@ std::string MacListItem(int index, const std::string& macText) {
     return "No." + std::to_string(index + 1) + '-' + macText;
 }
 
-int NodeTable::Find(const Mac& mac) const {
-    for (int i = 0; i < count_; ++i)
-        if (entries_[static_cast<std::size_t>(i)].mac == mac)
+int NodeTable::Find(const Mac& mac, const Ipv4& ip) const {
+    const bool noMac = mac == Mac{};
+    for (int i = 0; i < count_; ++i) {
+        const NodeEntry& e = entries_[static_cast<std::size_t>(i)];
+        if (e.mac == mac && (!noMac || e.ip == ip))
             return i;
+    }
     return -1;
 }
 
@@ -209,6 +221,56 @@ int NodeTable::Add(const NodeEntry& entry) {
         return -1;
     entries_[static_cast<std::size_t>(count_)] = entry;
     return count_++;
+}
+
+NodeTable::Applied NodeTable::Apply(const PollReply& reply) {
+    Applied applied;
+    applied.index = Find(reply.mac, reply.ip);
+    if (applied.index < 0) {
+        NodeEntry entry;
+        entry.mac = reply.mac;
+        entry.ip = reply.ip;
+        applied.index = Add(entry);
+        if (applied.index < 0)
+            return applied;
+        applied.added = true;
+    }
+    NodeEntry& e = entries_[static_cast<std::size_t>(applied.index)];
+    applied.previousIp = e.ip;
+    e.ip = reply.ip;
+    const auto setPort = [&](std::size_t port, std::size_t from) {
+        e.universe[port] = static_cast<std::uint16_t>(reply.PortAddress(static_cast<int>(from)));
+        e.output[port] = (reply.portTypes[from] & 0x80) != 0;
+    };
+    // BindIndex 0 comes from nodes older than binding: it is their root.
+    const int bind = reply.bindIndex == 0 ? 1 : reply.bindIndex;
+    if (bind == 1) {
+        // A reply that does not say how many ports it describes is read as four.
+        const std::size_t ports =
+            reply.numPorts == 0 ? 4 : std::min<std::size_t>(reply.numPorts, 4);
+        for (std::size_t p = 0; p < ports; ++p)
+            setPort(p, p);
+        e.rootPorts = static_cast<std::uint8_t>(ports);
+    } else if (bind <= 4 && e.rootPorts < bind) {
+        // One port per reply: BindIndex b is port b. Past the root's own ports only, so the
+        // second reply of an eight-port node does not overwrite ports B to D.
+        setPort(static_cast<std::size_t>(bind - 1), 0);
+    }
+    return applied;
+}
+
+std::vector<int> NodeTable::UsingIp(const Ipv4& ip) const {
+    std::vector<int> users;
+    for (int i = 0; i < count_; ++i)
+        if (entries_[static_cast<std::size_t>(i)].ip == ip)
+            users.push_back(i);
+    return users;
+}
+
+std::vector<int> NodeTable::SharingIp(int index) const {
+    std::vector<int> others = UsingIp((*this)[index].ip);
+    std::erase(others, index);
+    return others;
 }
 
 void NodeTable::Clear() {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace artnet {
 
@@ -22,8 +23,9 @@ inline constexpr std::size_t kArtIpProgLength = 34;
 // ArtPoll: Flags 0x06 (reply on change, diagnostics), TargetPortAddressTop 0x7FFF.
 std::size_t BuildArtPoll(std::span<std::uint8_t> buffer);
 
-// ArtAddress with BindIndex 1. Read: every switch 0x7F (leave alone), SwIn 0. Write: Net and
-// Sub-Net from port A's universe, each port's low nibble, bit 7 set; SwIn equal to SwOut.
+// ArtAddress with BindIndex 1 and AcnPriority 255 (leave alone). Read: every switch 0x7F
+// (leave alone; 0x00 would reset it). Write: Net and Sub-Net from port A's universe, each
+// port's low nibble, bit 7 set; SwIn equal to SwOut.
 std::size_t BuildArtAddressRead(std::span<std::uint8_t> buffer);
 std::size_t BuildArtAddressWrite(std::span<std::uint8_t> buffer,
                                  const std::array<std::int32_t, 4>& universes);
@@ -40,7 +42,9 @@ struct PollReply {
     Ipv4 ip{};
     std::uint8_t netSwitch = 0;
     std::uint8_t subSwitch = 0;
-    std::string longName; // up to the first zero, at most 64 bytes; control characters as '?'
+    std::string longName;      // bytes up to the first zero, at most 64; shown via NodeNameText
+    std::uint8_t numPorts = 0; // NumPorts low byte: ports this reply describes
+    std::array<std::uint8_t, 4> portTypes{}; // bit 7: the port outputs DMX
     std::array<std::uint8_t, 4> swOut{};
     Mac mac{};
     std::uint8_t bindIndex = 0;
@@ -78,12 +82,18 @@ std::string NodeText(int index, const std::string& ipText, const std::string& lo
 std::string MacListItem(int index, const std::string& macText);
 
 struct NodeEntry {
-    Mac mac{};
+    Mac mac{}; // all zero for nodes that report no MAC: such nodes are told apart by `ip`
     Ipv4 ip{};
+    // Ports A..D as the node last reported them: from its root reply (BindIndex 0 or 1) and,
+    // for nodes that describe one port per reply, from its replies with BindIndex 2..4.
     std::array<std::uint16_t, 4> universe{};
+    std::array<bool, 4> output{}; // the port outputs DMX (PortTypes bit 7)
+    std::uint8_t rootPorts = 0;   // ports the root reply described; 0 before it came
 };
 
-// Up to 256 nodes keyed by MAC, in the order of the node tree and the MAC list.
+// Up to 256 nodes in the order of the node tree and the MAC list. A node is its MAC address,
+// or, for nodes reporting MAC 00:00:00:00:00:00, its IP address; each of its replies updates
+// the ports its BindIndex describes.
 class NodeTable {
 public:
     static constexpr int kCapacity = 256;
@@ -95,9 +105,22 @@ public:
     }
     NodeEntry& operator[](int index) { return entries_.at(static_cast<std::size_t>(index)); }
 
-    int Find(const Mac& mac) const; // index, or -1
+    int Find(const Mac& mac, const Ipv4& ip) const; // index, or -1
     // Appends an entry; -1 when the table is full (nothing is written).
     int Add(const NodeEntry& entry);
+
+    struct Applied {
+        int index = -1; // -1: a new node and the table is full
+        bool added = false;
+        Ipv4 previousIp{}; // of a known node, before this reply
+    };
+    // Adds the reply's node or updates it: its address, and the ports the reply describes.
+    Applied Apply(const PollReply& reply);
+
+    // The other nodes that use entry `index`'s IP address.
+    std::vector<int> SharingIp(int index) const;
+    std::vector<int> UsingIp(const Ipv4& ip) const;
+
     // Zeroes the MACs in use and empties the table.
     void Clear();
 

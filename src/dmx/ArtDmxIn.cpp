@@ -22,14 +22,26 @@ ArtDmxHeader ReadArtDmxHeader(std::span<const std::uint8_t> datagram) {
     return header;
 }
 
-void ReadArtDmxLevels(std::span<const std::uint8_t> datagram, DmxFrame& levels) {
-    std::size_t available = 0;
-    if (datagram.size() > artnet::kDmxDataOffset) {
-        available = std::min(datagram.size() - artnet::kDmxDataOffset, kChannels);
-        std::copy_n(datagram.data() + artnet::kDmxDataOffset, available, levels.begin());
-    }
-    std::fill(levels.begin() + static_cast<std::ptrdiff_t>(available), levels.end(),
-              std::uint8_t{0});
+ArtDmxData CheckArtDmxData(std::span<const std::uint8_t> datagram) {
+    if (datagram.size() < artnet::kDmxDataOffset)
+        return {0, "ArtDmx shorter than its header"};
+    const std::size_t length = (std::size_t{datagram[artnet::kDmxLengthOffset]} << 8) |
+                               datagram[artnet::kDmxLengthOffset + 1];
+    if (length < 2 || length > kChannels)
+        return {0, "ArtDmx Length outside 2..512"};
+    const std::size_t present = datagram.size() - artnet::kDmxDataOffset;
+    if (present == 0)
+        return {0, "ArtDmx without data"};
+    return {std::min(length, present), nullptr};
+}
+
+void ApplyArtDmxLevels(std::span<const std::uint8_t> datagram, std::size_t channels,
+                       DmxFrame& levels) {
+    const std::size_t present =
+        datagram.size() > artnet::kDmxDataOffset ? datagram.size() - artnet::kDmxDataOffset : 0;
+    const std::size_t n = std::min({channels, present, kChannels});
+    std::copy_n(datagram.begin() + static_cast<std::ptrdiff_t>(artnet::kDmxDataOffset), n,
+                levels.begin());
 }
 
 } // namespace dmx

@@ -17,8 +17,18 @@ struct ArtDmxHeader {
 
 ArtDmxHeader ReadArtDmxHeader(std::span<const std::uint8_t> datagram);
 
-// The 512 levels from offset 18; channels past the datagram's data are 0. The Length field
-// is not consulted.
-void ReadArtDmxLevels(std::span<const std::uint8_t> datagram, DmxFrame& levels);
+// What a received ArtDmx may change: Length is 2..512 (big-endian at 16), and only the
+// channels both declared and present count, min(Length, data bytes). `problem` is a fixed
+// text naming the fault when the datagram must change nothing, else nullptr.
+struct ArtDmxData {
+    std::size_t channels = 0;
+    const char* problem = nullptr;
+};
+ArtDmxData CheckArtDmxData(std::span<const std::uint8_t> datagram);
+
+// Copies the first `channels` levels (from offset 18) into `levels`; the channels past them
+// keep their value.
+void ApplyArtDmxLevels(std::span<const std::uint8_t> datagram, std::size_t channels,
+                       DmxFrame& levels);
 
 } // namespace dmx

@@ -4,6 +4,7 @@
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
 #include "artnet/ArtNetPacket.h"
+#include "artnet/NodePage.h"
 #include "dmx/ArtDmxIn.h"
 #include "dmx/ShowFile.h"
 
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -63,6 +63,8 @@ const QString& LevelText(std::uint8_t level) {
     return texts[level];
 }
 
+constexpr int kGridRefreshFallbackMs = 50;
+
 std::uint16_t ClampUniverse(std::int32_t value) {
     return static_cast<std::uint16_t>(std::clamp(value, 0, dmx::kMaxUniverse));
 }
@@ -71,7 +73,7 @@ std::uint16_t ClampUniverse(std::int32_t value) {
 
 DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     shownLevels_.fill(-1);
-    // The grid follows the frame at most once per screen refresh, however fast packets come.
+    // The grid follows the frame at most once per tick, however fast packets come.
     gridRefresh_->setSingleShot(true);
     QObject::connect(gridRefresh_, &QTimer::timeout, &form_, [this] { UpdateScreen(); });
 
@@ -228,9 +230,17 @@ void DmxPage::SendArtDmx() {
     artnet::ArtNetLink& link = form_.link();
     const std::uint16_t universe = DmxUniverse();
     const std::size_t length = artnet::BuildArtDmxLayout(
-        link.Tx(), artnet::OpDmx, link.ArtDmxSequence, universe, DmxOutputFrame);
+        link.Tx(), artnet::OpDmx, link.TakeSequence(), universe, DmxOutputFrame);
+    if (SendMode == dmx::DmxSendMode::Unicast) {
+        const std::vector<artnet::Ipv4> targets =
+            dmx::UnicastTargets(form_.nodes().NodeTable(), universe);
+        // One build, one sequence value: every node gets the same packet.
+        for (const artnet::Ipv4& ip : targets)
+            form_.SendArtNetPacket(QString::fromStdString(artnet::IpText(ip)), length);
+        if (!targets.empty())
+            return;
+    }
     form_.SendArtNetPacket(form_.ComboBoxSend->currentText(), length);
-    ++link.ArtDmxSequence;
 }
 
 // --- scenes and show file -------------------------------------------------------------------
@@ -405,9 +415,14 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
     const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(datagram);
     if (header.opcode != artnet::OpDmx)
         return;
+    const dmx::ArtDmxData data = dmx::CheckArtDmxData(datagram);
+    if (data.problem) {
+        form_.LogIgnored(fromIp, QLatin1String(data.problem));
+        return;
+    }
 
     if (RecordingFile.IsOpen()) {
-        dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
+        dmx::ApplyArtDmxLevels(datagram, data.channels, DmxOutputFrame);
         RecordPacket(header.sequence, header.universe);
         return;
     }
@@ -415,16 +430,15 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
         return;
     form_.LogBatched(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpDmx:") +
                      LevelText(header.sequence));
-    dmx::ReadArtDmxLevels(datagram, DmxOutputFrame);
+    dmx::ApplyArtDmxLevels(datagram, data.channels, DmxOutputFrame);
     ScheduleGridRefresh();
 }
 
 void DmxPage::ScheduleGridRefresh() {
-    if (gridRefresh_->isActive())
-        return;
-    const QScreen* screen = form_.screen();
-    const qreal hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-    gridRefresh_->start(static_cast<int>(1000.0 / hz));
+    // The window's tick refreshes the grid every 40 ms (below any screen's refresh rate); this
+    // timer only serves when no tick runs.
+    if (!gridRefresh_->isActive())
+        gridRefresh_->start(kGridRefreshFallbackMs);
 }
 
 void DmxPage::FlushScreen() {

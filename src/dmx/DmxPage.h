@@ -3,6 +3,7 @@
 // list with its player and show file, and the VIEW page's monitor and recorder.
 
 #include "app/UpDown.h"
+#include "dmx/DmxDestinations.h"
 #include "dmx/DmxFrame.h"
 #include "dmx/RecordingFile.h"
 #include "dmx/ScenePlayer.h"
@@ -33,8 +34,11 @@ public:
     void Edit_dmxuniChange();
     void Edit_dmxuniClick();
     void UpDowndmxuniClick(UpDown::Button button);
-    void SpeedButton11Click();   // clear
-    void SendArtDmx();           // one ArtDmx of DmxOutputFrame
+    void SpeedButton11Click(); // clear
+    void SendArtDmx();         // one ArtDmx of DmxOutputFrame
+    // "[DMX] Send" of config.cfg, read at start-up: broadcast (default) or unicast to the
+    // nodes that output the universe.
+    dmx::DmxSendMode SendMode = dmx::DmxSendMode::Broadcast;
     std::uint16_t DmxUniverse(); // the box's universe, or the last valid one
 
     // --- scenes and show file ---------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include "app/Language.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
-#include "app/WaitMs.h"
 #include "dmx/DmxPage.h"
 #include "rdm/PatchLevels.h"
 #include "rdm/PatchListFile.h"
@@ -34,7 +33,6 @@ namespace {
 
 constexpr int kLevelMax = 255;
 constexpr int kMaxUniverse = 32767;
-constexpr double kCommandGapMs = 50.0;
 const QString kPatchExtension = QStringLiteral("NOVAGATE");
 
 template <typename W> W* Named(W* widget, const char* name) {
@@ -542,7 +540,9 @@ void TForm2::SpeedButton4Click() {
     std::vector<patch::PatchRow> rows(static_cast<std::size_t>(RowCount()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const rdm::UidRow& row = Row(static_cast<int>(i));
-        rows[i] = {row.Uid, row.StartAddress, row.Footprint, row.PortAddress};
+        // A responder without a start address is stored with 0xFFFF, as E1.20 reports it.
+        rows[i] = {row.Uid, row.HasStartAddress ? row.StartAddress : std::uint16_t{0xFFFF},
+                   row.Footprint, row.PortAddress};
     }
     const std::string error = patch::SavePatchListFile(ToPath(name), rows);
     if (!error.empty())
@@ -560,14 +560,19 @@ void TForm2::SpeedButton5Click() {
                   QStringLiteral(". The list was left as it was."));
         return;
     }
+    RdmPage& rdm = form1_.rdm();
+    const int selected = rdm.SelectedRow();
+    const std::uint64_t selectedUid =
+        selected >= 0 ? rdm.RdmUidList.rows[static_cast<std::size_t>(selected)].Uid : 0;
     ListView1->clear();
     form1_.ComboBox_UID->clear();
-    rdm::UidTable& table = form1_.rdm().RdmUidList;
+    rdm::UidTable& table = rdm.RdmUidList;
     for (std::size_t i = 0; i < list.rows.size(); ++i) {
         const patch::PatchRow& in = list.rows[i];
         rdm::UidRow& row = table.rows[i];
         row.Uid = in.uid;
-        row.StartAddress = in.startAddress;
+        row.HasStartAddress = in.startAddress < 512;
+        row.StartAddress = row.HasStartAddress ? in.startAddress : std::uint16_t{0};
         row.Footprint = in.footprint;
         row.PortAddress = in.portAddress;
         form1_.ComboBox_UID->addItem(QString::number(i + 1) + QStringLiteral(" UID:") +
@@ -575,29 +580,33 @@ void TForm2::SpeedButton5Click() {
         AddPatchRow(static_cast<int>(i));
     }
     table.count = list.rows.size();
+    if (selected >= 0)
+        rdm.SelectUid(selectedUid);
     ListView1->clearSelection();
     RepaintMap();
 }
 
 // --- writing to the responders ------------------------------------------------------------
 
-void TForm2::Wait50() {
-    if (form1_.rdm().wait)
-        form1_.rdm().wait(kCommandGapMs);
-    else
-        WaitMs(kCommandGapMs);
-}
-
 void TForm2::SpeedButton6Click() {
+    // Paced from a timer. Each request goes to the UID a row held when Write was pressed,
+    // with the address the map showed then (an answer arriving meanwhile does not change
+    // it). Rows whose start address was never reported, or that have none, are left alone,
+    // and the list's selection stays, so the identify sweep keeps to the responder chosen.
     RdmPage& rdm = form1_.rdm();
-    const int n = RowCount();
-    for (int i = 0; i < n; ++i) {
-        SelectRow(i);
-        form1_.sweeps.CurrentUidIndex = i;
-        rdm.RdmSetStartAddress(Row(i).StartAddress + 1);
-        Wait50();
+    std::vector<RdmPacer::Step> steps;
+    for (int i = 0; i < RowCount(); ++i) {
+        const rdm::UidRow& row = Row(i);
+        if (!row.HasStartAddress)
+            continue;
+        const std::uint64_t uid = row.Uid;
+        const int address = row.StartAddress + 1;
+        steps.push_back([&rdm, uid, address] {
+            rdm.SendWatched(uid, [&rdm, address](int r) { rdm.RdmSetStartAddress(r, address); });
+            return true;
+        });
     }
-    rdm.SpeedButton20Click();
+    rdm.patchPacer.Start(std::move(steps), [&rdm] { rdm.SpeedButton20Click(); });
 }
 
 void TForm2::SpeedButton7Click() {
@@ -605,11 +614,13 @@ void TForm2::SpeedButton7Click() {
     form1_.sweeps.IdentifySweep.rounds = 0;
     form1_.sweeps.IdentifySweep.index = 0;
     RdmPage& rdm = form1_.rdm();
-    const int n = RowCount();
-    for (int i = 0; i < n; ++i) {
-        form1_.sweeps.CurrentUidIndex = i;
-        rdm.RdmSetIdentify(0);
-        Wait50();
+    std::vector<RdmPacer::Step> steps;
+    for (int i = 0; i < RowCount(); ++i) {
+        const std::uint64_t uid = Row(i).Uid;
+        steps.push_back([&rdm, uid] {
+            rdm.SendWatched(uid, [&rdm](int r) { rdm.RdmSetIdentify(r, 0); });
+            return true;
+        });
     }
-    SendFrame();
+    rdm.patchPacer.Start(std::move(steps), [this] { SendFrame(); });
 }

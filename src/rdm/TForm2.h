@@ -140,7 +140,6 @@ private:
     void SelectRow(int i);
     void RepaintMap();
     void SendFrame();
-    void Wait50();
     void ShowError(const QString& message);
     QString DefaultChooseFile(bool save);
 

@@ -44,6 +44,7 @@ protected:
         options.adapters = LoopbackAdapterOnly(); // never the machine's networks
         options.localPort = 0;
         options.programDir = programDir;
+        options.logDir = dir.filePath(QStringLiteral("log"));
         options.dataDir = dir.path();
         options.userConfigDir = userDir;
         options.startTick = false;

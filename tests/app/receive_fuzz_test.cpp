@@ -28,10 +28,16 @@ TEST(ReceiveFuzz, EveryLengthAndEveryHandledOpcodeOnEveryPage) {
                 bytes[8] = static_cast<std::uint8_t>(opcode & 0xFF);
                 bytes[9] = static_cast<std::uint8_t>(opcode >> 8);
             }
+            if (length >= 12 && length % 2 == 0) { // past the version check, to the handlers
+                bytes[10] = 0;
+                bytes[11] = 14;
+            }
             w->NMUDP1DataReceived({bytes.data(), length}, QStringLiteral("127.0.0.9"));
         }
     }
-    EXPECT_GT(w.LogLines().filter(QStringLiteral("Receive from IP127.0.0.9")).size(), 100)
+    // Most random datagrams now fail a check (and are summed up in the log); the node
+    // replies among them still reach their handler.
+    EXPECT_GT(w.LogLines().filter(QStringLiteral("Receive from IP")).size(), 100)
         << "the datagrams reached the handlers";
     EXPECT_LE(w->ComboBox_MAC->count(), 256);
     EXPECT_LE(w->ComboBox_UID->count(), 512);

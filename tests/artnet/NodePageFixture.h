@@ -24,6 +24,7 @@ struct Window {
         o.remotePort = remotePort != 0 ? remotePort : FreePort();
         o.programDir = tmp.path();
         o.dataDir = tmp.path();
+        o.logDir = tmp.filePath(QStringLiteral("log"));
         o.startTick = false;
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };
@@ -35,7 +36,10 @@ struct Window {
     static std::uint16_t FreePort();
 
     NodePage& nodes() { return form->nodes(); }
-    QStringList LogLines() const { return form->Message->toPlainText().split(QLatin1Char('\n')); }
+    QStringList LogLines() const {
+        form->FlushScreen(); // reply lines are shown once per tick
+        return form->Message->toPlainText().split(QLatin1Char('\n'));
+    }
     int CountLog(const QString& part) const {
         int n = 0;
         for (const QString& line : LogLines())

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 constexpr std::uint16_t kOpAddress = 0x6000;
@@ -17,12 +20,15 @@ constexpr std::uint16_t kOpIpProg = 0xF800;
 
 // Tool and simulator on the same free port; the tool broadcasts to 127.255.255.255.
 struct Bench {
-    explicit Bench(int nodes = 3, bool perPort = false)
+    explicit Bench(int nodes = 3, bool perPort = false,
+                   const std::function<void(sim::NodeSimulator::Options&)>& tune = {})
         : port(Window::FreePort()), window(port, port) {
         sim::NodeSimulator::Options o;
         o.nodes = nodes;
         o.port = port;
         o.perPortReplies = perPort;
+        if (tune)
+            tune(o);
         simulator = std::make_unique<sim::NodeSimulator>(o);
         QString error;
         EXPECT_TRUE(simulator->Start(&error)) << error.toStdString();
@@ -107,13 +113,121 @@ TEST(NodePageLoopback, SearchListsEveryNodeOnceAndWriteChangesThePorts) {
     f.TreeView1->setCurrentItem(f.TreeView1->topLevelItem(0));
     EXPECT_EQ(Universes(f), (QStringList{"0", "1", "2", "3"}));
     b.window.nodes().SelectNode(2);
-    EXPECT_EQ(Universes(f), (QStringList{"32", "33", "34", "35"}))
-        << "the table keeps the values of the search";
+    EXPECT_EQ(Universes(f), (QStringList{"300", "301", "302", "303"}))
+        << "the table keeps the node's latest answer";
+    // The written node's inputs and priority now differ from its factory values, so a read
+    // that reset or set anything would show.
+    b.node(2).acnPriority = 42;
+    std::vector<sim::NodeState> before;
+    for (int k = 0; k < 3; ++k)
+        before.push_back(b.node(k));
     QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
     ASSERT_TRUE(b.WaitLog(kPollReplyLine, 8));
     EXPECT_EQ(Universes(f), (QStringList{"300", "301", "302", "303"}));
-    EXPECT_EQ(b.node(2).PortAddress(3), 303) << "a read changes nothing";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(b.node(k).SameSettings(before[static_cast<std::size_t>(k)]))
+            << "a read changes nothing on node " << k;
     EXPECT_EQ(b.window.nodes().NodeCount(), 3);
+}
+
+// Everything the nodes hold, to compare whole before and after a request.
+std::vector<sim::NodeState> Snapshot(Bench& b) {
+    std::vector<sim::NodeState> states;
+    for (int k = 0; k < b.simulator->NodeCount(); ++k)
+        states.push_back(b.node(k));
+    return states;
+}
+
+// Every node but `except` holds what it held.
+void ExpectUnchanged(Bench& b, const std::vector<sim::NodeState>& before, int except,
+                     const char* after) {
+    for (int k = 0; k < b.simulator->NodeCount(); ++k) {
+        if (k != except) {
+            EXPECT_TRUE(b.node(k).SameSettings(before[static_cast<std::size_t>(k)]))
+                << "node " << k << " changed after " << after;
+        }
+    }
+}
+
+TEST(NodePageLoopback, ChattyJitteryNodesNeitherMoveThePageNorTakeAnotherNodesWrite) {
+    constexpr int kNodes = 24;
+    constexpr int kChosen = 7;
+    Bench b(kNodes, false, [](sim::NodeSimulator::Options& o) {
+        o.delayMs = 5;
+        o.jitterMs = 5;
+        o.unsolicitedMs = 60; // every node keeps answering on its own
+    });
+    TForm1& f = b.form();
+    QTest::mouseClick(f.SpeedButton1, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.window.nodes().NodeCount() == kNodes; }, 20000));
+    // Jitter mixes the order of arrival: the tree lists node kChosen wherever it came.
+    const QString chosenIp = QStringLiteral("127.0.0.%1").arg(kChosen + 2);
+    const QList<QTreeWidgetItem*> found =
+        f.TreeView1->findItems(QLatin1Char('[') + chosenIp + QLatin1Char(']'), Qt::MatchContains);
+    ASSERT_EQ(found.size(), 1);
+    const int chosenRow = f.TreeView1->indexOfTopLevelItem(found.first());
+    f.TreeView1->setCurrentItem(found.first());
+    const QStringList chosenPorts{"112", "113", "114", "115"}; // Sub-Net 7
+    const auto pageIsChosenNode = [&] {
+        return f.Edit_IPAddr->text() == chosenIp && Universes(f) == chosenPorts;
+    };
+    ASSERT_TRUE(pageIsChosenNode());
+    QTest::qWait(300); // some rounds of unsolicited replies from everyone
+    EXPECT_TRUE(pageIsChosenNode());
+
+    // "读": nothing changes anywhere; the node's answer arrives in time.
+    std::vector<sim::NodeState> before = Snapshot(b);
+    QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
+    QTest::qWait(1200);
+    ExpectUnchanged(b, before, -1, "a read");
+    EXPECT_EQ(b.node(kChosen).Received(0x6000), 1u);
+    EXPECT_EQ(b.window.CountLog(QStringLiteral("No answer from")), 0);
+    EXPECT_TRUE(pageIsChosenNode());
+
+    // "写": the chosen node alone takes the universes, and the page shows them.
+    SetUniverses(f, {"300", "301", "302", "303"});
+    QTest::mouseClick(f.SpeedButton25, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Universes(f).first() == "300"; }, 3000));
+    QTest::qWait(300);
+    ExpectUnchanged(b, before, kChosen, "a write of universes");
+    EXPECT_EQ(b.node(kChosen).PortAddress(3), 303);
+    EXPECT_EQ(Universes(f), (QStringList{"300", "301", "302", "303"}));
+
+    // "读IP信息" then "写IP信息": again the chosen node alone.
+    before = Snapshot(b);
+    QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.SpeedButton7->isHidden(); }, 3000))
+        << "offered once the node's own answer filled the boxes";
+    ExpectUnchanged(b, before, -1, "a read of the IP settings");
+    f.Edit_gateway->setText(QStringLiteral("127.0.0.9"));
+    QTest::mouseClick(f.SpeedButton7, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.node(kChosen).gateway == 0x7F000009u; }, 3000));
+    QTest::qWait(300);
+    ExpectUnchanged(b, before, kChosen, "a write of the IP settings");
+    EXPECT_EQ(f.Edit_IPAddr->text(), chosenIp);
+    EXPECT_EQ(f.ComboBox_MAC->currentIndex(), chosenRow);
+}
+
+TEST(NodePageLoopback, TwoNodesOnOneAddressAreBothListedMarkedAndSaidOnce) {
+    Bench b(3, false, [](sim::NodeSimulator::Options& o) { o.sharedIpNodes = 2; });
+    TForm1& f = b.form();
+    Search(b, 6);
+    ASSERT_EQ(b.window.nodes().NodeCount(), 3);
+    EXPECT_EQ(b.window.LogLines().count(QStringLiteral(
+                  "IP conflict: 127.0.0.2 is used by 02:4E:56:00:00:01 and 02:4E:56:00:00:02")),
+              1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(f.TreeView1->topLevelItem(k)->icon(0).isNull(), k == 2) << "node " << k;
+}
+
+TEST(NodePageLoopback, NodesWithoutAMacAreToldApartByAddress) {
+    Bench b(3, false, [](sim::NodeSimulator::Options& o) { o.zeroMacNodes = 2; });
+    TForm1& f = b.form();
+    Search(b, 6);
+    ASSERT_EQ(b.window.nodes().NodeCount(), 3);
+    EXPECT_TRUE(f.TreeView1->topLevelItem(0)->text(0).startsWith(QStringLiteral("0[127.0.0.2]")));
+    EXPECT_TRUE(f.TreeView1->topLevelItem(1)->text(0).startsWith(QStringLiteral("1[127.0.0.3]")));
+    EXPECT_EQ(b.window.CountLog(QStringLiteral("IP conflict")), 0);
 }
 
 TEST(NodePageLoopback, IpSettingsAreReadAndWritten) {
@@ -126,9 +240,10 @@ TEST(NodePageLoopback, IpSettingsAreReadAndWritten) {
     f.Edit_gateway->setText(QStringLiteral("1.1.1.1"));
 
     QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
-    EXPECT_FALSE(f.SpeedButton7->isHidden()) << "a read shows \"写IP信息\"";
+    EXPECT_TRUE(f.SpeedButton7->isHidden()) << "not before the node's answer";
     // The IpProgReply, then the poll it triggers answered by all three nodes.
     ASSERT_TRUE(b.WaitLog(kPollReplyLine, 9));
+    EXPECT_FALSE(f.SpeedButton7->isHidden()) << "the answer offers \"写IP信息\"";
     EXPECT_EQ(b.window.CountLog(QStringLiteral("Receive from IP127.0.0.4 OpIpProgReply:")), 1);
     EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("127.0.0.4"));
     EXPECT_EQ(f.Edit_Mask->text(), QStringLiteral("255.255.255.0"));
@@ -165,15 +280,17 @@ TEST(NodePageLoopback, IpSettingsAreReadAndWritten) {
     EXPECT_EQ(b.window.nodes().NodeCount(), 3);
 }
 
-TEST(NodePageLoopback, PerPortRepliesFillThePageOnlyFromBindIndexOne) {
+TEST(NodePageLoopback, PerPortRepliesFillEachPortFromItsOwnBind) {
     Bench b(1, true);
     b.node(0).subSwitch = 2; // ports 32..35
+    b.node(0).swOut = {4, 9, 1, 15};
     TForm1& f = b.form();
     Search(b, 8);
     EXPECT_EQ(b.window.nodes().NodeCount(), 1);
-    // BindIndex 1 carries port A alone; the later replies (ports B to D) leave the page alone.
-    EXPECT_EQ(f.Edit_Universe[0]->text(), QStringLiteral("32"));
-    EXPECT_EQ(b.window.nodes().NodeTable()[0].universe[0], 32);
+    // BindIndex 1 carries port A alone, BindIndex 2..4 ports B..D.
+    EXPECT_EQ(Universes(f), (QStringList{"36", "41", "33", "47"}));
+    EXPECT_EQ(b.window.nodes().NodeTable()[0].universe,
+              (std::array<std::uint16_t, 4>{36, 41, 33, 47}));
 }
 
 TEST(NodePageLoopback, ClearForgetsNodesAndResponders) {

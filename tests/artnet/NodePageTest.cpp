@@ -51,6 +51,7 @@ Bytes IpProgReply(std::array<std::uint8_t, 4> ip, std::array<std::uint8_t, 4> ma
     const char id[] = "Art-Net";
     std::copy(id, id + 8, r.begin());
     r[9] = 0xF9;
+    r[11] = 14; // ProtVer
     std::copy(ip.begin(), ip.end(), r.begin() + 16);
     std::copy(mask.begin(), mask.end(), r.begin() + 20);
     r[26] = status;
@@ -170,8 +171,8 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
     EXPECT_EQ(f.ComboBox_MAC->count(), 1);
     EXPECT_EQ(nodes.NodeTable()[0].ip, (artnet::Ipv4{10, 1, 2, 99}));
 
-    // A second bound reply of another node: listed, the page untouched, the entry takes the
-    // page's universes.
+    // The second bound reply of another node (one port per reply): listed with that port as
+    // its port B; nothing of the first node's page is carried over.
     ReplyFields bound;
     bound.ip = {10, 1, 2, 4};
     bound.mac = {0, 0, 0, 0, 0, 2};
@@ -179,9 +180,9 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
     bound.net = 0;
     f.NMUDP1DataReceived(PollReply(bound), QStringLiteral("10.1.2.4"));
     ASSERT_EQ(nodes.NodeCount(), 2);
-    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.99"));
-    EXPECT_EQ(nodes.NodeTable()[1].universe, (std::array<std::uint16_t, 4>{293, 294, 295, 296}));
+    EXPECT_EQ(nodes.NodeTable()[1].universe, (std::array<std::uint16_t, 4>{0, 37, 0, 0}));
     EXPECT_EQ(f.ComboBox_MAC->currentIndex(), 1) << "the node added last is selected";
+    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.4")) << "and the page shows it";
     EXPECT_EQ(f.ComboBox_MAC->itemText(1), QStringLiteral("No.2-00:00:00:00:00:02:"));
 
     // Too short to carry a MAC: said so, nothing changes.
@@ -190,9 +191,10 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
     cut.mac = {};
     f.NMUDP1DataReceived(PollReply(cut), QStringLiteral("10.9.9.9"));
     EXPECT_EQ(nodes.NodeCount(), 2);
-    EXPECT_EQ(w.CountLog(QStringLiteral("Receive from IP:10.9.9.9 OpPollReply ignored: 200 bytes")),
+    EXPECT_EQ(w.CountLog(QStringLiteral(
+                  "Ignored datagram from 10.9.9.9: ArtPollReply too short to hold a MAC address")),
               1);
-    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.99"));
+    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.4"));
 }
 
 TEST(NodeDiscovery, A257thNodeIsRefusedAndSaidOnce) {
@@ -253,6 +255,80 @@ TEST(NodeDiscovery, ChoosingANodeInTheTreeOrMacListFillsThePage) {
     EXPECT_EQ(w.nodes().SelectedNode(), 1);
 }
 
+TEST(NodeDiscovery, ThePageShowsAndWritesTheSelectedNodeOnly) {
+    Window w;
+    TForm1& f = *w.form;
+    const auto reply = [&](std::uint8_t last, std::uint8_t sub) {
+        ReplyFields s;
+        s.ip = {127, 0, 0, last};
+        s.net = 0;
+        s.sub = sub;
+        s.swOut = {0, 1, 2, 3};
+        s.mac = {2, 0, 0, 0, 0, last};
+        f.NMUDP1DataReceived(PollReply(s), QStringLiteral("127.0.0.%1").arg(last));
+    };
+    reply(2, 0);
+    reply(3, 1);
+    f.TreeView1->setCurrentItem(f.TreeView1->topLevelItem(0)); // the user chooses node 0
+    ASSERT_EQ(Universes(f), (QStringList{"0", "1", "2", "3"}));
+
+    // Other nodes, known or new, answer: their rows follow, the page and the choice stay.
+    reply(3, 5);
+    reply(4, 6);
+    EXPECT_EQ(w.nodes().NodeCount(), 3);
+    EXPECT_EQ(w.nodes().NodeTable()[1].universe, (std::array<std::uint16_t, 4>{80, 81, 82, 83}));
+    EXPECT_EQ(f.ComboBox_MAC->currentIndex(), 0);
+    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(Universes(f), (QStringList{"0", "1", "2", "3"}));
+
+    // The chosen node's own reply shows its current values; so does choosing it again.
+    reply(2, 2);
+    EXPECT_EQ(Universes(f), (QStringList{"32", "33", "34", "35"}));
+    w.nodes().SelectNode(1);
+    EXPECT_EQ(Universes(f), (QStringList{"80", "81", "82", "83"}));
+    w.nodes().SelectNode(0);
+    EXPECT_EQ(Universes(f), (QStringList{"32", "33", "34", "35"}));
+
+    // A write goes to the node table's address, whatever the IP box holds.
+    f.Edit_IPAddr->setText(QStringLiteral("127.0.0.3"));
+    QTest::mouseClick(f.SpeedButton25, Qt::LeftButton);
+    EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:127.0.0.2 Art-Net OpAddress Length:108")), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.CountLog(QStringLiteral("No answer from 127.0.0.2")) == 1; }, 5000));
+}
+
+TEST(NodeDiscovery, NodesSharingAnAddressAreMarkedAndWarnedAbout) {
+    Window w;
+    TForm1& f = *w.form;
+    const auto reply = [&](std::uint8_t macByte, std::uint8_t ipByte) {
+        ReplyFields s;
+        s.ip = {127, 0, 0, ipByte};
+        s.mac = {2, 0, 0, 0, 0, macByte};
+        f.NMUDP1DataReceived(PollReply(s), QStringLiteral("127.0.0.%1").arg(ipByte));
+    };
+    const auto marked = [&](int i) { return !f.TreeView1->topLevelItem(i)->icon(0).isNull(); };
+    const QString line =
+        QStringLiteral("IP conflict: 127.0.0.9 is used by 02:00:00:00:00:01 and 02:00:00:00:00:02");
+    reply(1, 9);
+    reply(2, 8);
+    EXPECT_FALSE(marked(0));
+    reply(2, 9); // node 2 moves onto node 1's address
+    reply(1, 9);
+    reply(2, 9);
+    EXPECT_EQ(w.LogLines().count(line), 1) << "said once";
+    EXPECT_TRUE(marked(0));
+    EXPECT_TRUE(marked(1));
+
+    QTest::mouseClick(f.SpeedButton25, Qt::LeftButton);
+    EXPECT_EQ(w.CountLog(QStringLiteral(
+                  "Warning: 127.0.0.9 is used by 2 nodes; each of them may take this write")),
+              1);
+
+    reply(2, 7); // and moves away again
+    EXPECT_FALSE(marked(0));
+    EXPECT_FALSE(marked(1));
+}
+
 TEST(NodeAddressing, WithNoNodeTheFourButtonsDoNothing) {
     Window w;
     TForm1& f = *w.form;
@@ -265,31 +341,85 @@ TEST(NodeAddressing, WithNoNodeTheFourButtonsDoNothing) {
     EXPECT_TRUE(w.errors.isEmpty());
 }
 
-TEST(NodeAddressing, IpProgReplyFillsTheIpBoxesAndPollsAgain) {
+// The three IP boxes, the DHCP choice and whether "写IP信息" is offered.
+QStringList IpPage(const TForm1& f) {
+    return {f.Edit_IPAddr->text(), f.Edit_Mask->text(), f.Edit_gateway->text(),
+            QString::number(f.ComboBox_dhcp->currentIndex()),
+            f.SpeedButton7->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown")};
+}
+
+TEST(NodeAddressing, IpProgReplyIsTakenOnlyFromTheNodeAskedWhileItIsAsked) {
     Window w;
     TForm1& f = *w.form;
-    const struct {
-        std::uint8_t status;
-        int dhcpIndex;
-    } cases[] = {{0x40, 1}, {0x00, 0}, {0xBF, 0}};
-    for (const auto& c : cases) {
-        f.NMUDP1DataReceived(IpProgReply({10, 0, 0, 7}, {255, 255, 0, 0}, {10, 0, 0, 1}, c.status),
-                             QStringLiteral("10.0.0.7"));
-        EXPECT_EQ(f.ComboBox_dhcp->currentIndex(), c.dhcpIndex) << int(c.status);
-    }
-    EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.0.0.7"));
-    EXPECT_EQ(f.Edit_Mask->text(), QStringLiteral("255.255.0.0"));
-    EXPECT_EQ(f.Edit_gateway->text(), QStringLiteral("10.0.0.1"));
-    EXPECT_EQ(w.CountLog(QStringLiteral("Receive from IP10.0.0.7 OpIpProgReply:")), 3);
-    EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:127.255.255.255 Art-Net Poll Length:18")), 3);
+    ReplyFields node;
+    node.ip = {127, 0, 0, 7};
+    f.NMUDP1DataReceived(PollReply(node), QStringLiteral("127.0.0.7"));
+    const QString polls = QStringLiteral("Art-Net Poll Length:18");
+    const Bytes answer = IpProgReply({127, 0, 0, 7}, {255, 255, 0, 0}, {127, 0, 0, 1}, 0x40);
+    EXPECT_EQ(IpPage(f).last(), QStringLiteral("hidden")) << "nothing read from the node yet";
+    EXPECT_TRUE(f.Edit_Mask->property("notReadFromNode").toBool());
 
-    Bytes cut = IpProgReply({1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, 0);
+    Bytes oldVersion = answer;
+    oldVersion[11] = 13;
+    Bytes cut = answer;
     cut.resize(30);
-    f.NMUDP1DataReceived(cut, QStringLiteral("10.0.0.8"));
-    EXPECT_EQ(f.Edit_Mask->text(), QStringLiteral("255.255.0.0"));
-    EXPECT_EQ(w.CountLog(QStringLiteral("Receive from IP10.0.0.8 OpIpProgReply ignored: 30 bytes")),
-              1);
-    EXPECT_EQ(w.CountLog(QStringLiteral("Art-Net Poll Length:18")), 3);
+    struct Stray {
+        const char* what;
+        bool askFirst;
+        Bytes datagram;
+        QString from;
+        QString cause; // empty: a cause already logged once (the log sums repeats up)
+    };
+    const Stray strays[] = {
+        {"nobody asked", false, answer, "127.0.0.7", "ArtIpProgReply not asked for"},
+        {"another host", true, answer, "127.0.0.8", ""},
+        {"ProtVer 13", true, oldVersion, "127.0.0.7", "ArtIpProgReply ProtVer below 14"},
+        {"cut at 30 bytes", true, cut, "127.0.0.7",
+         "ArtIpProgReply too short to hold the IP settings"},
+    };
+    for (const Stray& c : strays) {
+        if (c.askFirst)
+            QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
+        const QStringList before = IpPage(f);
+        const int pollsBefore = w.CountLog(polls);
+        f.NMUDP1DataReceived(c.datagram, c.from);
+        EXPECT_EQ(IpPage(f), before) << c.what;
+        EXPECT_EQ(w.CountLog(polls), pollsBefore) << c.what << ": a stray reply polls nobody";
+        if (!c.cause.isEmpty()) {
+            EXPECT_EQ(w.CountLog(QStringLiteral("Ignored datagram from ") + c.from +
+                                 QStringLiteral(": ") + c.cause),
+                      1)
+                << c.what;
+        }
+    }
+
+    // The node asked answers: its values, "写IP信息" offered, the boxes no longer marked.
+    const int pollsBefore = w.CountLog(polls);
+    f.NMUDP1DataReceived(answer, QStringLiteral("127.0.0.7"));
+    EXPECT_EQ(IpPage(f), (QStringList{"127.0.0.7", "255.255.0.0", "127.0.0.1", "1", "shown"}));
+    EXPECT_FALSE(f.Edit_Mask->property("notReadFromNode").toBool());
+    EXPECT_EQ(w.CountLog(QStringLiteral("Receive from IP127.0.0.7 OpIpProgReply:")), 1);
+    EXPECT_EQ(w.CountLog(polls), pollsBefore + 1);
+
+    // Answered once: the same reply again is a stray.
+    f.Edit_Mask->setText(QStringLiteral("255.0.0.0"));
+    f.NMUDP1DataReceived(answer, QStringLiteral("127.0.0.7"));
+    EXPECT_EQ(f.Edit_Mask->text(), QStringLiteral("255.0.0.0"));
+
+    // Too late: after the answer time the request is over and says so.
+    QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.CountLog(QStringLiteral("No answer from 127.0.0.7")) == 1; }, 5000));
+    f.NMUDP1DataReceived(answer, QStringLiteral("127.0.0.7"));
+    EXPECT_EQ(f.Edit_Mask->text(), QStringLiteral("255.0.0.0"));
+}
+
+TEST(NodeDiscovery, TheSecondPollOfASearchComesFromATimerNotABlockingWait) {
+    Window w;
+    const QString poll = QStringLiteral("Send To IP:127.255.255.255 Art-Net Poll Length:18");
+    QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(w.LogLines().count(poll), 1) << "the click returns before the second poll";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LogLines().count(poll) == 2; }, 3000));
 }
 
 TEST(NodeDiscovery, SearchReportsAPortErrorWhenThePortIsNotHeld) {

@@ -70,9 +70,10 @@ TEST(NodeProtocol, ArtAddressReadBytes) {
                   kVersion,
                   {12, {0x7F}, "NetSwitch: no change"},
                   {13, {0x01}, "BindIndex"},
-                  {96, {0, 0, 0, 0}, "SwIn zero"},
+                  {96, {0x7F, 0x7F, 0x7F, 0x7F}, "SwIn: no change (0x00 would reset them)"},
                   {100, {0x7F, 0x7F, 0x7F, 0x7F}, "SwOut: no change"},
-                  {104, {0x7F}, "SubSwitch: no change"}});
+                  {104, {0x7F}, "SubSwitch: no change"},
+                  {105, {0xFF}, "AcnPriority: no change"}});
 }
 
 TEST(NodeProtocol, ArtAddressWriteBytesForUniverses300To303) {
@@ -86,7 +87,8 @@ TEST(NodeProtocol, ArtAddressWriteBytesForUniverses300To303) {
                   {13, {0x01}, "BindIndex"},
                   {96, {0x8C, 0x8D, 0x8E, 0x8F}, "SwIn equal to SwOut"},
                   {100, {0x8C, 0x8D, 0x8E, 0x8F}, "SwOut: low nibbles with bit 7"},
-                  {104, {0x82}, "SubSwitch: (300 >> 4) & 0x0F with bit 7"}});
+                  {104, {0x82}, "SubSwitch: (300 >> 4) & 0x0F with bit 7"},
+                  {105, {0xFF}, "AcnPriority: no change"}});
 }
 
 TEST(NodeProtocol, ArtIpProgBytes) {
@@ -154,10 +156,10 @@ TEST(NodeProtocol, PollReplyEdgesNeverReadPastTheDatagram) {
     std::fill(full.begin() + 44, full.begin() + 108, 'N');
     EXPECT_EQ(ParsePollReply(full).longName, std::string(64, 'N'));
 
-    // A line break in the name would forge a log line.
+    // The parser keeps the bytes as sent; NodeNameText escapes them for display.
     Bytes control = PollReplyBytes();
     control[46] = '\n';
-    EXPECT_EQ(ParsePollReply(control).longName, "St?ge left");
+    EXPECT_EQ(ParsePollReply(control).longName, "St\nge left");
 
     // Cut inside the name: the name ends at the datagram's end and the MAC is missing.
     const Bytes cut = PollReplyBytes(50);
@@ -226,20 +228,121 @@ TEST(NodeProtocol, NodeTableRefusesThe257thNodeAndClearsItsKeys) {
     NodeTable table;
     for (int i = 0; i < NodeTable::kCapacity; ++i) {
         NodeEntry e;
-        e.mac = {0, 0, 0, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+        e.mac = {2, 0, 0, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
         ASSERT_EQ(table.Add(e), i);
     }
     NodeEntry extra;
     extra.mac = {9, 9, 9, 9, 9, 9};
     EXPECT_EQ(table.Add(extra), -1);
     EXPECT_EQ(table.NodeCount(), 256);
-    EXPECT_EQ(table.Find(extra.mac), -1);
-    EXPECT_EQ(table.Find({0, 0, 0, 0, 0, 255}), 255);
+    EXPECT_EQ(table.Find(extra.mac, {}), -1);
+    EXPECT_EQ(table.Find({2, 0, 0, 0, 0, 255}, {}), 255);
 
     table.Clear();
     EXPECT_EQ(table.NodeCount(), 0);
     EXPECT_EQ(table[255].mac, Mac{});
-    EXPECT_EQ(table.Find({0, 0, 0, 0, 0, 0}), -1) << "an empty table matches nothing";
+    EXPECT_EQ(table.Find({2, 0, 0, 0, 0, 0}, {}), -1) << "an empty table matches nothing";
+}
+
+// Every reply updates the ports it describes, of the node its MAC (or, without a MAC, its
+// address) names.
+TEST(NodeProtocol, NodeTableKeepsEachNodesLatestPorts) {
+    struct Reply {
+        Mac mac;
+        Ipv4 ip;
+        std::uint8_t bind, numPorts, sub;
+        std::array<std::uint8_t, 4> swOut;
+        std::uint8_t portTypes = 0x80; // every described port outputs
+    };
+    struct Case {
+        const char* what;
+        std::vector<Reply> replies;
+        int nodes;
+        std::array<std::uint16_t, 4> universes; // of the last reply's node
+        std::array<bool, 4> outputs;
+    };
+    const Mac a{2, 0, 0, 0, 0, 1}, b{2, 0, 0, 0, 0, 2}, none{};
+    const Ipv4 ipA{127, 0, 0, 2}, ipB{127, 0, 0, 3};
+    const Case cases[] = {
+        {"a later reply replaces the first one's ports",
+         {{a, ipA, 1, 4, 0, {0, 1, 2, 3}}, {a, ipA, 1, 4, 2, {12, 13, 14, 15}}},
+         1,
+         {44, 45, 46, 47},
+         {true, true, true, true}},
+        {"BindIndex 0 is the root of an older node",
+         {{a, ipA, 0, 0, 1, {0, 1, 2, 3}, 0}},
+         1,
+         {16, 17, 18, 19},
+         {false, false, false, false}},
+        {"one port per reply: BindIndex 2..4 are ports B..D",
+         {{a, ipA, 3, 1, 1, {9, 0, 0, 0}},
+          {a, ipA, 1, 1, 1, {0, 0, 0, 0}},
+          {a, ipA, 2, 1, 1, {5, 0, 0, 0}}},
+         1,
+         {16, 21, 25, 0},
+         {true, true, true, false}},
+        {"a four-port root keeps ports B..D from its second bind",
+         {{a, ipA, 1, 4, 0, {0, 1, 2, 3}}, {a, ipA, 2, 4, 1, {4, 5, 6, 7}}},
+         1,
+         {0, 1, 2, 3},
+         {true, true, true, true}},
+        {"MAC 0 nodes on two addresses are two nodes",
+         {{none, ipA, 1, 4, 0, {0, 1, 2, 3}}, {none, ipB, 1, 4, 1, {0, 1, 2, 3}}},
+         2,
+         {16, 17, 18, 19},
+         {true, true, true, true}},
+        {"a MAC 0 node's binds stay one node",
+         {{none, ipA, 1, 1, 0, {1, 0, 0, 0}}, {none, ipA, 2, 1, 0, {2, 0, 0, 0}}},
+         1,
+         {1, 2, 0, 0},
+         {true, true, false, false}},
+        {"two MACs on one address are two nodes",
+         {{a, ipA, 1, 4, 0, {0, 1, 2, 3}}, {b, ipA, 1, 4, 3, {0, 1, 2, 3}}},
+         2,
+         {48, 49, 50, 51},
+         {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        NodeTable table;
+        NodeTable::Applied last;
+        for (const Reply& r : c.replies) {
+            PollReply reply;
+            reply.opcode = 0x2100;
+            reply.complete = true;
+            reply.mac = r.mac;
+            reply.ip = r.ip;
+            reply.bindIndex = r.bind;
+            reply.numPorts = r.numPorts;
+            reply.subSwitch = r.sub;
+            reply.swOut = r.swOut;
+            reply.portTypes.fill(r.portTypes);
+            last = table.Apply(reply);
+        }
+        EXPECT_EQ(table.NodeCount(), c.nodes) << c.what;
+        ASSERT_GE(last.index, 0) << c.what;
+        EXPECT_EQ(table[last.index].universe, c.universes) << c.what;
+        EXPECT_EQ(table[last.index].output, c.outputs) << c.what;
+    }
+}
+
+TEST(NodeProtocol, NodeTableNamesTheNodesSharingAnAddress) {
+    NodeTable table;
+    PollReply reply;
+    reply.complete = true;
+    const auto add = [&](std::uint8_t macByte, std::uint8_t ipByte) {
+        reply.mac = {2, 0, 0, 0, 0, macByte};
+        reply.ip = {127, 0, 0, ipByte};
+        return table.Apply(reply);
+    };
+    add(1, 9);
+    add(2, 8);
+    EXPECT_TRUE(table.SharingIp(0).empty());
+    const NodeTable::Applied moved = add(2, 9);
+    EXPECT_EQ(moved.previousIp, (Ipv4{127, 0, 0, 8}));
+    EXPECT_EQ(table.SharingIp(0), std::vector<int>{1});
+    EXPECT_EQ(table.SharingIp(1), std::vector<int>{0});
+    add(3, 9);
+    EXPECT_EQ(table.UsingIp({127, 0, 0, 9}), (std::vector<int>{0, 1, 2}));
 }
 
 } // namespace

@@ -98,11 +98,13 @@ TEST(ArtDmxLayout, FirmwarePayloadSetsLengthAndIsCutAt512) {
     EXPECT_EQ(BuildArtDmxLayout(tx, OpIapData, 0, 0, payload), 530u);
 }
 
-TEST(ArtDmxSequence, WrapsToZeroAfter256Sends) {
+TEST(ArtDmxSequence, RunsOneTo255AndNeverSendsZero) {
     ArtNetLink link;
-    for (int i = 0; i < 256; ++i)
+    for (int i = 1; i <= 255; ++i)
         EXPECT_EQ(link.TakeSequence(), static_cast<std::uint8_t>(i));
-    EXPECT_EQ(link.TakeSequence(), 0);
+    EXPECT_EQ(link.TakeSequence(), 1) << "255 is followed by 1";
+    link.ArtDmxSequence = 0; // written from outside
+    EXPECT_EQ(link.TakeSequence(), 1);
 }
 
 TEST(ReceivePath, RoutesByOpcodeAndWritesTheBannerOnlyForTheFirstDatagram) {
@@ -133,6 +135,34 @@ TEST(ReceivePath, RoutesByOpcodeAndWritesTheBannerOnlyForTheFirstDatagram) {
         EXPECT_EQ(r.route, c.route) << c.what;
         EXPECT_EQ(r.writeBanner, first) << c.what;
         first = false;
+    }
+}
+
+TEST(ReceivePath, OnlyProtVer14AndLaterIsActedOnExceptInArtPollReply) {
+    struct Case {
+        const char* what;
+        std::uint16_t opcode;
+        std::size_t length;
+        std::uint8_t hi, lo;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"14", OpDmx, 20, 0, 14, nullptr},
+        {"15, a later version", OpTodData, 20, 0, 15, nullptr},
+        {"0", OpDmx, 20, 0, 0, "ProtVer below 14"},
+        {"13", OpIpProgReply, 34, 0, 13, "ProtVer below 14"},
+        {"0xFF0E: the bytes swapped round", OpRdm, 40, 0xFF, 0x0E, "ProtVer out of range"},
+        {"0x0E00", OpDmx, 20, 0x0E, 0x00, "ProtVer out of range"},
+        {"cut before ProtVer", OpDmx, 11, 0, 14, "shorter than its ProtVer"},
+        {"ArtPollReply has no ProtVer", OpPollReply, 239, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto d = Datagram("Art-Net", c.opcode, c.length);
+        if (c.length > 11) {
+            d[10] = c.hi;
+            d[11] = c.lo;
+        }
+        EXPECT_STREQ(ProtVerProblem(d), c.problem) << c.what;
     }
 }
 

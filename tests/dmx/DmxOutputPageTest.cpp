@@ -92,7 +92,7 @@ TEST_F(DmxOutputPage, TickSendsTheFrameAsArtDmx) {
         {0, 'A'},    {7, 0},     // "Art-Net\0"
         {8, 0x00},   {9, 0x50},  // OpDmx, little-endian
         {10, 0},     {11, 14},   // protocol version
-        {12, 0},                 // sequence
+        {12, 1},                 // sequence: 1 first, 0 means sequencing off
         {13, 0},                 // physical
         {14, 0},     {15, 0},    // SubUni, Net
         {16, 0x02},  {17, 0x00}, // 512 data bytes
@@ -163,8 +163,8 @@ TEST_F(DmxOutputPage, SequenceWrapsAfter255) {
     form->link().ArtDmxSequence = 254;
     EXPECT_EQ(static_cast<std::uint8_t>(Tick()[12]), 254);
     EXPECT_EQ(static_cast<std::uint8_t>(Tick()[12]), 255);
-    EXPECT_EQ(static_cast<std::uint8_t>(Tick()[12]), 0);
-    EXPECT_EQ(form->link().ArtDmxSequence, 1);
+    EXPECT_EQ(static_cast<std::uint8_t>(Tick()[12]), 1) << "0 means sequencing off";
+    EXPECT_EQ(form->link().ArtDmxSequence, 2);
 }
 
 TEST_F(DmxOutputPage, NothingIsSentFromOtherPages) {
@@ -173,7 +173,7 @@ TEST_F(DmxOutputPage, NothingIsSentFromOtherPages) {
         form->OnTick();
     }
     EXPECT_FALSE(receiver.waitForReadyRead(100));
-    EXPECT_EQ(form->link().ArtDmxSequence, 0);
+    EXPECT_EQ(form->link().ArtDmxSequence, 1);
 }
 
 TEST_F(DmxOutputPage, ClearZeroesAllLevelsAndEmptiesTheSceneList) {

@@ -25,6 +25,7 @@ protected:
         o.adapters = LoopbackAdapterOnly(); // never the machine's networks
         o.localPort = 0;
         o.programDir = o.dataDir = dir.path();
+        o.logDir = dir.filePath(QStringLiteral("log"));
         o.startTick = tick;
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };

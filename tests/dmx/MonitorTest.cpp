@@ -72,12 +72,12 @@ TEST_F(Monitor, IgnoresArtDmxOnOtherPages) {
     EXPECT_EQ(Cell(1), QStringLiteral("0"));
 }
 
-TEST_F(Monitor, ShortArtDmxLeavesTheRestAtZero) {
-    Receive(ArtDmxDatagram(0x5000, 1, 0, 0, Levels(200)));
+TEST_F(Monitor, ShortArtDmxLeavesTheRestAsItWas) {
+    Receive(ArtDmxDatagram(0x5000, 1, 0, 0, std::vector<std::uint8_t>(512, 200)));
     Receive(ArtDmxDatagram(0x5000, 2, 0, 0, std::vector<std::uint8_t>(24, 5)));
     EXPECT_EQ(Cell(24), QStringLiteral("5"));
-    EXPECT_EQ(Cell(25), QStringLiteral("0"));
-    EXPECT_EQ(page().DmxOutputFrame[511], 0);
+    EXPECT_EQ(Cell(25), QStringLiteral("200"));
+    EXPECT_EQ(page().DmxOutputFrame[511], 200);
 }
 
 TEST_F(Monitor, NewUniverseKeepsTheGridUntilItsFirstPacket) {
@@ -152,9 +152,10 @@ TEST_F(Monitor, RecordingWritesEveryUniverseByteExact) {
     ASSERT_EQ(bytes.size(), 3 * 518);
     EXPECT_EQ(bytes.mid(0, 7), QByteArray::fromHex("031f0122020001"));
     EXPECT_EQ(bytes.mid(518, 7), QByteArray::fromHex("041e00000200ff"));
-    EXPECT_EQ(bytes.mid(1036, 6), QByteArray::fromHex("06320007"
+    // The short frame changed channels 1..10; the rest keep the 255 of the frame before.
+    EXPECT_EQ(bytes.mid(1036, 6), QByteArray::fromHex("063c0007"
                                                       "0200"));
-    EXPECT_EQ(bytes.mid(1036 + 6 + 9, 2), QByteArray::fromHex("0200"));
+    EXPECT_EQ(bytes.mid(1036 + 6 + 9, 2), QByteArray::fromHex("02ff"));
 }
 
 TEST_F(Monitor, SequenceTwoFiftyFiveIsLoggedWhileRecording) {

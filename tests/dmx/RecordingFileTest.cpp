@@ -40,18 +40,48 @@ TEST(ArtDmxIn, HeaderFieldsAndUniverse) {
     EXPECT_EQ(header.universe, 0); // SubUni and Net lie beyond the datagram
 }
 
-TEST(ArtDmxIn, ChannelsPastTheDataReadZero) {
-    dmx::DmxFrame levels;
-    levels.fill(0x55); // what an earlier packet left
-    dmx::ReadArtDmxLevels(ArtDmx(0, 0, 0, 24, 200), levels);
-    EXPECT_EQ(levels[23], 200);
-    EXPECT_EQ(levels[24], 0);
-    EXPECT_EQ(levels[511], 0);
-    auto big = ArtDmx(0, 0, 0, 600, 9); // longer than 512 data bytes: the rest is ignored
-    dmx::ReadArtDmxLevels(big, levels);
-    EXPECT_EQ(levels[511], 9);
-    dmx::ReadArtDmxLevels(std::span<const std::uint8_t>(big.data(), 10), levels);
-    EXPECT_EQ(levels[0], 0);
+TEST(ArtDmxIn, OnlyChannelsBothDeclaredAndPresentChange) {
+    const auto withLength = [](std::size_t declared, std::size_t present) {
+        auto d = ArtDmx(0, 0, 0, present, 200);
+        d[16] = static_cast<std::uint8_t>(declared >> 8);
+        d[17] = static_cast<std::uint8_t>(declared & 0xFF);
+        return d;
+    };
+    const auto cut = [&](std::size_t length) {
+        auto d = withLength(512, 0);
+        d.resize(length);
+        return d;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> datagram;
+        std::size_t changed; // channels set to 200; the rest keep 0x55
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"full frame", withLength(512, 512), 512, nullptr},
+        {"24 channels", withLength(24, 24), 24, nullptr},
+        {"odd Length is taken as declared", withLength(3, 3), 3, nullptr},
+        {"Length 512 with one data byte", withLength(512, 1), 1, nullptr},
+        {"Length 2 followed by 512 bytes", withLength(2, 512), 2, nullptr},
+        {"Length 0 followed by 512 bytes", withLength(0, 512), 0, "ArtDmx Length outside 2..512"},
+        {"Length 1", withLength(1, 1), 0, "ArtDmx Length outside 2..512"},
+        {"Length 600 followed by 512 bytes", withLength(600, 512), 0,
+         "ArtDmx Length outside 2..512"},
+        {"header and Length, no data", withLength(512, 0), 0, "ArtDmx without data"},
+        {"opcode only (10 bytes)", cut(10), 0, "ArtDmx shorter than its header"},
+        {"cut inside Length", cut(17), 0, "ArtDmx shorter than its header"},
+    };
+    for (const Case& c : cases) {
+        const dmx::ArtDmxData data = dmx::CheckArtDmxData(c.datagram);
+        EXPECT_STREQ(data.problem, c.problem) << c.what;
+        dmx::DmxFrame levels;
+        levels.fill(0x55); // what an earlier packet left
+        if (!data.problem)
+            dmx::ApplyArtDmxLevels(c.datagram, data.channels, levels);
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            ASSERT_EQ(levels[i], i < c.changed ? 200 : 0x55) << c.what << ", channel " << i + 1;
+    }
 }
 
 TEST(RecordingFile, CheckByte) {

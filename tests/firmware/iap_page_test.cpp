@@ -200,7 +200,7 @@ TEST(NetIapByTick, FirmwareDatagramsTakeTheSharedSequence) {
     EXPECT_EQ(link.TakeSequence(), 254); // an ArtDmx
     t.form().SpeedButton17->click();
     t.Tick();
-    EXPECT_EQ(link.TakeSequence(), 0); // the next ArtDmx
+    EXPECT_EQ(link.TakeSequence(), 1); // the next ArtDmx: 0 is skipped
     ASSERT_EQ(t.received.size(), 1u);
     EXPECT_EQ(t.received[0].bytes[12], 255);
 }

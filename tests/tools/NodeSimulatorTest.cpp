@@ -63,13 +63,18 @@ Bytes Poll() {
     return p;
 }
 
-Bytes Address(std::uint8_t net, std::uint8_t sub, std::array<std::uint8_t, 4> swOut) {
+Bytes Address(std::uint8_t net, std::uint8_t sub, std::array<std::uint8_t, 4> swOut,
+              std::array<std::uint8_t, 4> swIn = {0x7F, 0x7F, 0x7F, 0x7F},
+              std::uint8_t acnPriority = 255) {
     Bytes p = Header(0x6000, 108);
     p[12] = net;
     p[13] = 1;
-    for (std::size_t k = 0; k < 4; ++k)
+    for (std::size_t k = 0; k < 4; ++k) {
+        p[96 + k] = swIn[k];
         p[100 + k] = swOut[k];
+    }
     p[104] = sub;
+    p[105] = acnPriority;
     return p;
 }
 
@@ -149,22 +154,80 @@ TEST(NodeSimulator, PerPortModeAnswersOnePortPerReplyWithBindIndexOneToFour) {
 }
 
 TEST(NodeSimulator, ArtAddressAppliesSwitchesWithBitSevenAndAnswersWithAPollReply) {
+    using Quad = std::array<std::uint8_t, 4>;
+    constexpr Quad kKeep{0x7F, 0x7F, 0x7F, 0x7F};
     struct Case {
         const char* what;
         std::uint8_t net, sub;
-        std::array<std::uint8_t, 4> swOut;
+        Quad swOut;
         std::array<std::uint16_t, 4> universes; // node 1 starts at Net 0, Sub-Net 1, 16..19
         bool changedFirst = false;              // switches moved away first, so a reset shows
+        Quad swInSent = kKeep;
+        Quad swIn = {9, 9, 9, 9}; // SwIn after the packet (moved to 9 first when changedFirst)
+        std::uint8_t prioritySent = 255;
+        std::uint8_t priority = 100; // AcnPriority after the packet (starts at 100)
     };
     const Case cases[] = {
-        {"0x7F leaves every switch alone", 0x7F, 0x7F, {0x7F, 0x7F, 0x7F, 0x7F}, {16, 17, 18, 19}},
+        {"0x7F leaves every switch alone",
+         0x7F,
+         0x7F,
+         kKeep,
+         {16, 17, 18, 19},
+         false,
+         kKeep,
+         {0, 1, 2, 3}},
         {"A=300..303 as the tool writes it",
          0x81,
          0x82,
          {0x8C, 0x8D, 0x8E, 0x8F},
-         {300, 301, 302, 303}},
-        {"only port C changes", 0x7F, 0x7F, {0x7F, 0x7F, 0x89, 0x7F}, {16, 17, 25, 19}},
-        {"0x00 goes back to the start values", 0x00, 0x00, {0, 0, 0, 0}, {16, 17, 18, 19}, true},
+         {300, 301, 302, 303},
+         false,
+         {0x8C, 0x8D, 0x8E, 0x8F},
+         {12, 13, 14, 15}},
+        {"only port C changes",
+         0x7F,
+         0x7F,
+         {0x7F, 0x7F, 0x89, 0x7F},
+         {16, 17, 25, 19},
+         false,
+         kKeep,
+         {0, 1, 2, 3}},
+        {"0x00 goes back to the start values",
+         0x00,
+         0x00,
+         {0, 0, 0, 0},
+         {16, 17, 18, 19},
+         true,
+         {0, 0, 0, 0},
+         {0, 1, 2, 3}},
+        {"SwIn 0x00 resets the inputs alone",
+         0x7F,
+         0x7F,
+         kKeep,
+         {1369, 1369, 1369, 1369},
+         true,
+         {0, 0x7F, 0, 0x7F},
+         {0, 9, 2, 9}},
+        {"AcnPriority 0..200 is taken",
+         0x7F,
+         0x7F,
+         kKeep,
+         {16, 17, 18, 19},
+         false,
+         kKeep,
+         {0, 1, 2, 3},
+         150,
+         150},
+        {"AcnPriority 201 is not a priority",
+         0x7F,
+         0x7F,
+         kKeep,
+         {16, 17, 18, 19},
+         false,
+         kKeep,
+         {0, 1, 2, 3},
+         201,
+         100},
     };
     for (const Case& k : cases) {
         Controller c;
@@ -174,12 +237,24 @@ TEST(NodeSimulator, ArtAddressAppliesSwitchesWithBitSevenAndAnswersWithAPollRepl
             node.state().netSwitch = 5;
             node.state().subSwitch = 5;
             node.state().swOut = {9, 9, 9, 9};
+            node.state().swIn = {9, 9, 9, 9};
         }
-        c.Send(Address(k.net, k.sub, k.swOut), QStringLiteral("127.0.0.3"));
+        c.Send(Address(k.net, k.sub, k.swOut, k.swInSent, k.prioritySent),
+               QStringLiteral("127.0.0.3"));
         ASSERT_TRUE(c.WaitFor(1)) << k.what;
         for (int p = 0; p < 4; ++p)
             EXPECT_EQ(node.state().PortAddress(p), k.universes[static_cast<std::size_t>(p)])
                 << k.what;
+        EXPECT_EQ(node.state().swIn, k.swIn) << k.what;
+        EXPECT_EQ(node.state().acnPriority, k.priority) << k.what;
+        EXPECT_TRUE(
+            s.simulator->StatusLine(1).contains(QStringLiteral(" swin %1 %2 %3 %4 priority %5")
+                                                    .arg(k.swIn[0])
+                                                    .arg(k.swIn[1])
+                                                    .arg(k.swIn[2])
+                                                    .arg(k.swIn[3])
+                                                    .arg(k.priority)))
+            << k.what;
         const Bytes& reply = c.received[0].second;
         EXPECT_EQ(sim::wire::OpCodeOf(reply), 0x2100) << k.what;
         EXPECT_EQ(reply[18], k.universes[0] >> 8) << k.what;
@@ -187,6 +262,72 @@ TEST(NodeSimulator, ArtAddressAppliesSwitchesWithBitSevenAndAnswersWithAPollRepl
         EXPECT_EQ(reply[192], k.universes[2] & 0x0F) << k.what;
         EXPECT_EQ(s.simulator->node(0).state().Received(0x6000), 0u) << "unicast reaches one node";
     }
+}
+
+// A second controller beside `c`: same port, its own loopback address.
+struct OtherController {
+    explicit OtherController(std::uint16_t port) {
+        socket.bind(QHostAddress(QStringLiteral("127.0.0.50")), port,
+                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams()) {
+                Bytes bytes(static_cast<std::size_t>(socket.pendingDatagramSize()));
+                socket.readDatagram(reinterpret_cast<char*>(bytes.data()),
+                                    static_cast<qint64>(bytes.size()));
+                received.push_back(bytes);
+            }
+        });
+    }
+    void Send(const Bytes& bytes, const QString& to) {
+        socket.writeDatagram(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qint64>(bytes.size()), QHostAddress(to),
+                             socket.localPort());
+    }
+    QUdpSocket socket;
+    std::vector<Bytes> received;
+};
+
+TEST(NodeSimulator, RepliesOnChangeGoOnlyToControllersThatAskedForThem) {
+    Controller c;
+    Simulated s(c);
+    OtherController quiet(c.port());
+    Bytes silentPoll = Poll();
+    silentPoll[12] = 0x00;                       // replies to polls only
+    c.Send(Poll(), QStringLiteral("127.0.0.3")); // Flags 0x06: replies on change too
+    quiet.Send(silentPoll, QStringLiteral("127.0.0.3"));
+    ASSERT_TRUE(c.WaitFor(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet.received.size() == 1; }, 3000));
+
+    // The quiet controller changes port C: it gets the answer, `c` hears of the change.
+    quiet.Send(Address(0x7F, 0x7F, {0x7F, 0x7F, 0x89, 0x7F}), QStringLiteral("127.0.0.3"));
+    ASSERT_TRUE(c.WaitFor(2));
+    EXPECT_EQ(c.received[1].second[192], 9) << "the unsolicited reply shows the new port C";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet.received.size() == 2; }, 3000));
+
+    // `c` asks for nothing new: only its own answer, and the quiet one hears nothing.
+    c.Send(Address(0x7F, 0x7F, {0x7F, 0x7F, 0x7F, 0x7F}), QStringLiteral("127.0.0.3"));
+    ASSERT_TRUE(c.WaitFor(3));
+    QTest::qWait(100);
+    EXPECT_EQ(c.received.size(), 3u);
+    EXPECT_EQ(quiet.received.size(), 2u);
+    EXPECT_EQ(s.simulator->node(0).state().repliesSent, 0u) << "other nodes stay silent";
+}
+
+TEST(NodeSimulator, ChattyNodesRepeatTheirReplyToControllersThatAsked) {
+    Controller c;
+    OtherController quiet(c.port());
+    sim::NodeSimulator::Options o;
+    o.nodes = 2;
+    o.port = c.port();
+    o.unsolicitedMs = 20;
+    sim::NodeSimulator simulator(o);
+    ASSERT_TRUE(simulator.Start());
+    Bytes silentPoll = Poll();
+    silentPoll[12] = 0x00;
+    c.Send(Poll(), QStringLiteral("127.255.255.255"));
+    quiet.Send(silentPoll, QStringLiteral("127.255.255.255"));
+    EXPECT_TRUE(c.WaitFor(2 + 2 * 5)) << "answers, then repeats from both nodes";
+    EXPECT_EQ(quiet.received.size(), 2u) << "only the answers to its poll";
 }
 
 TEST(NodeSimulator, ArtIpProgAppliesCommandBitsAndRepliesWithCurrentSettings) {

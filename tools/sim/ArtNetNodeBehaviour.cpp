@@ -22,7 +22,8 @@ constexpr std::size_t kReplyIp = 10, kReplyPort = 14, kReplyVersion = 16, kReply
 
 // ArtAddress offsets.
 constexpr std::size_t kAddrNet = 12, kAddrShortName = 14, kAddrLongName = 32, kAddrSwIn = 96,
-                      kAddrSwOut = 100, kAddrSub = 104;
+                      kAddrSwOut = 100, kAddrSub = 104, kAddrAcnPriority = 105;
+constexpr std::uint8_t kMaxAcnPriority = 200; // above: 255 means no change, the rest is invalid
 
 // ArtIpProg / ArtIpProgReply offsets.
 constexpr std::size_t kProgCommand = 14, kProgIp = 16, kProgMask = 20, kProgGatewayIn = 26,
@@ -120,6 +121,8 @@ void ApplyAddress(NodeState& s, const NodeState& f, std::span<const std::uint8_t
         s.swIn[k] = Switch(s.swIn[k], f.swIn[k], At(packet, kAddrSwIn + k), 0x0F);
         s.swOut[k] = Switch(s.swOut[k], f.swOut[k], At(packet, kAddrSwOut + k), 0x0F);
     }
+    if (const std::uint8_t priority = At(packet, kAddrAcnPriority); priority <= kMaxAcnPriority)
+        s.acnPriority = priority;
     if (const std::string name = TextAt(packet, kAddrShortName, 18); !name.empty())
         s.shortName = name.substr(0, 17);
     if (const std::string name = TextAt(packet, kAddrLongName, 64); !name.empty())
@@ -166,19 +169,28 @@ void RecordDmx(NodeState& s, std::span<const std::uint8_t> packet) {
                      packet.begin() + 18 + static_cast<std::ptrdiff_t>(length));
 }
 
+void SendPollReplies(SimNode& node, const QHostAddress& to) {
+    const std::uint16_t port = node.simulator().port();
+    if (node.simulator().options().perPortReplies || node.state().standard)
+        for (int p = 0; p < 4; ++p)
+            node.Reply(BuildPollReply(node.state(), p), to, port);
+    else
+        node.Reply(BuildPollReply(node.state()), to, port);
+}
+
+void AnnounceChange(SimNode& node, const QHostAddress& alreadyAnswered) {
+    for (const QHostAddress& controller : node.Pollers(true))
+        if (controller != alreadyAnswered)
+            SendPollReplies(node, controller);
+}
+
 namespace {
 
 QString From(const SimNode::Datagram& d) {
     return d.from.toString();
 }
 
-void AnswerPoll(SimNode& node, const SimNode::Datagram& d) {
-    if (node.simulator().options().perPortReplies || node.state().standard)
-        for (int port = 0; port < 4; ++port)
-            node.Reply(BuildPollReply(node.state(), port), d);
-    else
-        node.Reply(BuildPollReply(node.state()), d);
-}
+constexpr std::uint8_t kPollRepliesOnChange = 0x02; // ArtPoll Flags bit 1
 
 QString Universes(const NodeState& s) {
     return QStringLiteral("%1 %2 %3 %4")
@@ -194,17 +206,22 @@ void InstallArtNetNode(SimNode& node) {
     node.OnOpcode(kOpPoll, [](SimNode& n, const SimNode::Datagram& d) {
         if (!PollConcerns(n.state(), d.bytes))
             return;
+        n.RememberPoller(d.from, (At(d.bytes, 12) & kPollRepliesOnChange) != 0);
         n.simulator().Log(
             QStringLiteral("%1 <- ArtPoll from %2").arg(n.Address().toString(), From(d)));
-        AnswerPoll(n, d);
+        SendPollReplies(n, d.from);
     });
     node.OnOpcode(kOpAddress, [](SimNode& n, const SimNode::Datagram& d) {
+        const NodeState before = n.state();
         ApplyAddress(n.state(), n.factory(), d.bytes);
         n.simulator().Log(QStringLiteral("%1 <- ArtAddress from %2: universes %3")
                               .arg(n.Address().toString(), From(d), Universes(n.state())));
-        AnswerPoll(n, d);
+        SendPollReplies(n, d.from);
+        if (!n.state().SameSettings(before))
+            AnnounceChange(n, d.from);
     });
     node.OnOpcode(kOpIpProg, [](SimNode& n, const SimNode::Datagram& d) {
+        const NodeState before = n.state();
         const bool moved = ApplyIpProg(n.state(), n.factory(), d.bytes);
         const NodeState& s = n.state();
         n.simulator().Log(QStringLiteral("%1 <- ArtIpProg from %2: command 0x%3, ip %4 mask %5 "
@@ -223,9 +240,21 @@ void InstallArtNetNode(SimNode& node) {
                 n.simulator().Log(
                     QStringLiteral("%1 stays bound there: %2").arg(n.Address().toString(), error));
         }
+        if (!n.state().SameSettings(before))
+            AnnounceChange(n);
     });
-    node.OnOpcode(kOpDmx,
-                  [](SimNode& n, const SimNode::Datagram& d) { RecordDmx(n.state(), d.bytes); });
+    node.OnOpcode(kOpDmx, [](SimNode& n, const SimNode::Datagram& d) {
+        const auto universe =
+            static_cast<std::uint16_t>(At(d.bytes, 14) | ((At(d.bytes, 15) & 0x7F) << 8));
+        const bool startsOutput = n.state().dmx.count(universe) == 0;
+        bool outputs = false;
+        for (int k = 0; k < 4; ++k)
+            outputs = outputs || n.state().PortAddress(k) == universe;
+        RecordDmx(n.state(), d.bytes);
+        // A port that starts outputting data changes the node's GoodOutput.
+        if (startsOutput && outputs)
+            AnnounceChange(n);
+    });
 }
 
 } // namespace sim

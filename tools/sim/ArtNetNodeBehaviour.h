@@ -17,10 +17,17 @@ void InstallArtNetNode(SimNode& node);
 std::vector<std::uint8_t> BuildPollReply(const NodeState& state, int port = -1);
 std::vector<std::uint8_t> BuildIpProgReply(const NodeState& state);
 
+// Sends the node's ArtPollReply (one per port in per-port mode) to a controller.
+void SendPollReplies(SimNode& node, const QHostAddress& to);
+// A change of the node's conditions: an unsolicited ArtPollReply to every controller that
+// asked for one in its ArtPoll (Flags bit 1), except `alreadyAnswered`.
+void AnnounceChange(SimNode& node, const QHostAddress& alreadyAnswered = QHostAddress());
+
 // True if the ArtPoll asks this node to answer (targeted mode filters on port-address).
 bool PollConcerns(const NodeState& state, std::span<const std::uint8_t> poll);
 // Applies an ArtAddress: bit 7 set takes the low bits, 0x00 goes back to the factory value,
-// anything else (0x7F) leaves a switch alone; non-empty names replace the names.
+// anything else (0x7F) leaves a switch alone; non-empty names replace the names; AcnPriority
+// 0..200 replaces the priority, 255 (and the invalid 201..254) leaves it.
 void ApplyAddress(NodeState& state, const NodeState& factory, std::span<const std::uint8_t> packet);
 // Applies an ArtIpProg Command; returns true if the IP address changed.
 bool ApplyIpProg(NodeState& state, const NodeState& factory, std::span<const std::uint8_t> packet);

@@ -3,6 +3,7 @@
 #include "sim/ArtNetNodeBehaviour.h"
 #include "sim/SimWire.h"
 
+#include <QTimer>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -75,8 +76,14 @@ bool NodeSimulator::Start(QString* error) {
         connect(broadcast_, &QUdpSocket::readyRead, this, &NodeSimulator::ReadBroadcasts);
     }
     for (int k = NodeCount(); k < options_.nodes; ++k) {
-        auto* node = new SimNode(
-            *this, DefaultState(k, options_.firstAddress + static_cast<std::uint32_t>(k)));
+        // Nodes sharing one address (factory-fresh nodes often do) bind it side by side.
+        const int shared = options_.sharedIpNodes >= 2 ? options_.sharedIpNodes - 1 : 0;
+        const int offset = std::max(0, k - shared);
+        NodeState state =
+            DefaultState(k, options_.firstAddress + static_cast<std::uint32_t>(offset));
+        if (k < options_.zeroMacNodes)
+            state.mac = {};
+        auto* node = new SimNode(*this, state);
         if (!node->Bind(error)) {
             delete node;
             return false;
@@ -85,7 +92,18 @@ bool NodeSimulator::Start(QString* error) {
         for (const auto& setup : setups_)
             setup(*node);
     }
+    if (options_.unsolicitedMs > 0 && !unsolicited_) {
+        unsolicited_ = new QTimer(this);
+        unsolicited_->setInterval(options_.unsolicitedMs);
+        connect(unsolicited_, &QTimer::timeout, this, &NodeSimulator::SendUnsolicitedReplies);
+        unsolicited_->start();
+    }
     return true;
+}
+
+void NodeSimulator::SendUnsolicitedReplies() {
+    for (SimNode* node : nodes_)
+        AnnounceChange(*node);
 }
 
 void NodeSimulator::SetDelay(int delayMs, int jitterMs) {
@@ -156,6 +174,12 @@ QString NodeSimulator::StatusLine(int index) const {
                        .arg(s.PortAddress(2))
                        .arg(s.PortAddress(3))
                        .arg(QString::fromStdString(wire::DottedText(s.ip)));
+    line += QStringLiteral(" swin %1 %2 %3 %4 priority %5")
+                .arg(s.swIn[0])
+                .arg(s.swIn[1])
+                .arg(s.swIn[2])
+                .arg(s.swIn[3])
+                .arg(s.acnPriority);
     line += QStringLiteral(" mask %1 gateway %2 dhcp %3 polls %4 replies %5 dropped %6")
                 .arg(QString::fromStdString(wire::DottedText(s.mask)),
                      QString::fromStdString(wire::DottedText(s.gateway)),

@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+class QTimer;
 class QUdpSocket;
 
 namespace sim {
@@ -36,6 +37,11 @@ public:
         double dropRate = 0.0;  // share of replies lost, 0 to 1
         std::uint32_t seed = 1; // of the delay and drop draws
         bool bindBroadcast = true;
+        // Chatty nodes: besides replies on change (sent whenever a controller's ArtPoll asked
+        // for them), every node sends its ArtPollReply to those controllers this often; 0: off.
+        int unsolicitedMs = 0;
+        int sharedIpNodes = 0; // the first N nodes (N >= 2) all use the first address
+        int zeroMacNodes = 0;  // the first N nodes report MAC 00:00:00:00:00:00
     };
 
     static constexpr int kMaxNodes = 4096;
@@ -88,11 +94,13 @@ signals:
 
 private:
     void ReadBroadcasts();
+    void SendUnsolicitedReplies();
 
     Options options_;
     std::vector<SimNode*> nodes_; // children of this object
     std::vector<std::function<void(SimNode&)>> setups_;
     QUdpSocket* broadcast_ = nullptr;
+    QTimer* unsolicited_ = nullptr;
     std::mt19937 random_;
     std::vector<std::uint8_t> scratch_;
 };

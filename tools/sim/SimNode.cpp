@@ -13,6 +13,13 @@ std::uint16_t NodeState::PortAddress(int port) const {
                                       (swOut.at(static_cast<std::size_t>(port)) & 0x0F));
 }
 
+bool NodeState::SameSettings(const NodeState& o) const {
+    return mac == o.mac && shortName == o.shortName && longName == o.longName &&
+           netSwitch == o.netSwitch && subSwitch == o.subSwitch && swIn == o.swIn &&
+           swOut == o.swOut && acnPriority == o.acnPriority && ip == o.ip && mask == o.mask &&
+           gateway == o.gateway && dhcp == o.dhcp;
+}
+
 std::uint64_t NodeState::Received(std::uint16_t opcode) const {
     const auto it = received.find(opcode);
     return it == received.end() ? 0 : it->second;
@@ -62,6 +69,19 @@ bool SimNode::MoveTo(std::uint32_t address, QString* error) {
         return true;
     boundAddress_ = old;
     return false;
+}
+
+void SimNode::RememberPoller(const QHostAddress& controller, bool repliesOnChange) {
+    // The latest ArtPoll of a controller sets its wish.
+    pollers_[controller.toIPv4Address()] = repliesOnChange;
+}
+
+std::vector<QHostAddress> SimNode::Pollers(bool onlyOnChange) const {
+    std::vector<QHostAddress> out;
+    for (const auto& [address, onChange] : pollers_)
+        if (onChange || !onlyOnChange)
+            out.emplace_back(address);
+    return out;
 }
 
 void SimNode::OnOpcode(std::uint16_t opcode, Handler handler) {

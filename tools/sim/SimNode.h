@@ -40,6 +40,7 @@ struct NodeState {
     std::uint8_t subSwitch = 0;
     std::array<std::uint8_t, 4> swIn{};
     std::array<std::uint8_t, 4> swOut{};
+    std::uint8_t acnPriority = 100; // sACN priority of the node's ports, 0..200
 
     // IP settings, host byte order. `ip` is what the node reports; its socket follows it when
     // the new address is a loopback address it can bind.
@@ -58,6 +59,9 @@ struct NodeState {
 
     // Port-address of output port p (0..3).
     std::uint16_t PortAddress(int port) const;
+    // Same identity and settings (names, switches, priority, IP settings); counters and seen
+    // ArtDmx frames are not settings.
+    bool SameSettings(const NodeState& other) const;
     std::uint64_t Received(std::uint16_t opcode) const;
 };
 
@@ -99,6 +103,11 @@ public:
     void Reply(std::vector<std::uint8_t> bytes, const QHostAddress& to, std::uint16_t toPort);
     void Reply(std::vector<std::uint8_t> bytes, const Datagram& request);
 
+    // Controllers that polled this node, and whether each asked (ArtPoll Flags bit 1) for an
+    // ArtPollReply whenever the node's conditions change.
+    void RememberPoller(const QHostAddress& controller, bool repliesOnChange);
+    std::vector<QHostAddress> Pollers(bool onlyOnChange) const;
+
     // Per-node state of an add-on, created on first use.
     template <class T> T& Extension() {
         auto& slot = extensions_[std::type_index(typeid(T))];
@@ -118,6 +127,7 @@ private:
     std::uint32_t boundAddress_ = 0;
     QUdpSocket* socket_ = nullptr;
     std::map<std::uint16_t, Handler> handlers_;
+    std::map<std::uint32_t, bool> pollers_; // IPv4 address -> asked for replies on change
     std::map<std::type_index, std::shared_ptr<void>> extensions_;
     std::vector<std::uint8_t> scratch_;
 };
