@@ -64,6 +64,7 @@ RdmPage::RdmPage(TForm1& form)
     form_.nodes().forgetResponders = [this] { ClearUidList(); };
     todTimer_ = new QTimer(&form_);
     todTimer_->setSingleShot(true);
+    todTimer_->setTimerType(Qt::PreciseTimer);
     todTimer_->setInterval(rdm::TodDiscovery::kAnswerTime);
     QObject::connect(todTimer_, &QTimer::timeout, [this] { TodAnswerTimeout(); });
 
@@ -116,7 +117,13 @@ void RdmPage::SpeedButton2Click() {
 }
 
 void RdmPage::TodAnswerTimeout() {
-    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(clock());
+    const auto now = clock();
+    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(now);
+    if (discovery_.Waiting()) { // the timer came early: wait for the rest of the second
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(discovery_.DueAt() - now);
+        todTimer_->start(std::max(left, std::chrono::milliseconds(1)));
+        return;
+    }
     const QString host = QString::fromStdString(discovery_.host());
     for (std::uint16_t portAddress : unanswered) {
         const std::size_t length = rdm::BuildTodRequest(form_.link().Tx(), portAddress);
