@@ -36,13 +36,17 @@ public:
     void ApplyPatchLanguage(QWidget& window, const std::vector<QObject*>& components,
                             const std::function<void()>& renewLabels);
 
-    // A text of the main window's language file, section "Messages"; `fallback` when the file
-    // has none. Texts hold %1, %2 ... for the values the caller fills in.
-    QString Text(const char* key, const QString& fallback);
-
     SettingsFiles& settings() { return settings_; }
 
+    // A text the main window builds itself, from the "Texts" section of its language file.
+    QString Text(const QString& key, const QString& fallback) const;
+
 private:
+    // The language of both windows: "Form1"/"Language" of "config.cfg", and "CHS" on a first
+    // start without the file, so the first start looks like every later start in Chinese.
+    QString ConfiguredLanguage();
+
     TForm1& form_;
     SettingsFiles settings_;
+    ProfileText mainFile_;
 };

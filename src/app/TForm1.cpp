@@ -34,9 +34,11 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -47,7 +49,8 @@ namespace {
 // More ticks than this run at once (1 s) are worth a line in the log.
 constexpr std::int64_t kCatchUpWorthLogging = 1000 / TickSchedule::kPeriod.count();
 // Design sizes the width ratios are taken from before the window is first laid out.
-constexpr int kGridDesignWidth = 17 * 35 + 2;
+constexpr int kGridDesignColumn = 35;
+constexpr int kGridDesignWidth = 17 * kGridDesignColumn;
 constexpr int kSceneListDesignWidth = 3 * 80;
 } // namespace
 
@@ -63,7 +66,7 @@ TForm1::TForm1(const Options& options) : options_(options) {
     const bool logFileOpen = logFile->Open(&logFileError);
     const QString logFilePath = logFile->Path();
     log_ = std::make_unique<MessageLog>(Message, std::move(logFile), nullptr);
-    resize(1280, 800);
+    resize(kDefaultSize);
 
     errorDisplay = [this](const QString& message) {
         QMessageBox::critical(this, windowTitle(), message);
@@ -101,6 +104,17 @@ TForm1::TForm1(const Options& options) : options_(options) {
     Label_fernwave->installEventFilter(this);
     StringGrid->installEventFilter(this);
     ListView1->installEventFilter(this);
+    TreeView1->viewport()->installEventFilter(this);
+
+    // The tree's width goes into config.cfg once the technician lets go of the splitter.
+    treeWidthSave_ = new QTimer(this);
+    treeWidthSave_->setSingleShot(true);
+    treeWidthSave_->setInterval(400);
+    connect(Splitter1, &QSplitter::splitterMoved, treeWidthSave_, qOverload<>(&QTimer::start));
+    connect(treeWidthSave_, &QTimer::timeout, this, [this] {
+        language_->settings().WriteConfig("Form1", "TreeWidth",
+                                          QString::number(Splitter1->sizes().value(0)));
+    });
 
     tickTimer_ = new QTimer(this);
     tickTimer_->setTimerType(Qt::PreciseTimer);
@@ -125,7 +139,7 @@ void TForm1::ReportPortUse(bool bound, const QString& bindError) {
     if (!bound) {
         Log(QStringLiteral("Port Error !!!"));
         Log(language_
-                ->Text("PortHeld",
+                ->Text(QStringLiteral("PortHeld"),
                        QStringLiteral("UDP port %1 is held by another program that does not "
                                       "share it (%2): close that program (another Art-Net "
                                       "tool or a node simulator), then start this tool again"))
@@ -137,7 +151,7 @@ void TForm1::ReportPortUse(bool bound, const QString& bindError) {
     const int others = net::UdpSocketsOnPort(NMUDP1->LocalPort()) - 1;
     if (others > 0)
         Log(language_
-                ->Text("PortShared",
+                ->Text(QStringLiteral("PortShared"),
                        QStringLiteral("Another program also receives on UDP port %1: replies "
                                       "from the nodes may go to it instead of this tool; "
                                       "close it while you work with the nodes"))
@@ -207,8 +221,11 @@ void TForm1::FormCreate() {
     language_->ReadAdapterIndex();  // 1
     language_->ApplyMainLanguage(); // 2
     LoadPictures();                 // 3
+    RestoreTreeWidth();
     // 4: the 1 ms resolution comes with the precise timer.
-    CenterOnScreen(this);               // 5
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) // 5
+        FitToScreen(screen->availableGeometry());
+    CenterOnScreen(this);
     TreeView1->clear();                 // 6
     net_->ListLocalAdapters();          // 7
     dmx_->ScrollBarDMXChange();         // 8
@@ -223,9 +240,10 @@ void TForm1::FormCreate() {
     usart_->EnumerateSerialPorts();   // 13
     ProgressBarIAP->setRange(0, 100); // 14
     ProgressBarNetIAP->setRange(0, 100);
-    StringGrid->resize(kGridDesignWidth, StringGrid->height()); // 15
-    GridWidthRatio = static_cast<float>(StringGrid->width()) /
-                     static_cast<float>(StringGrid->horizontalHeader()->defaultSectionSize());
+    // 15: the ratio of the grid's inner width (without frame and scroll bar) to a column, so
+    // the 17 columns fill the grid exactly at any width.
+    GridWidthRatio = static_cast<float>(kGridDesignWidth) / static_cast<float>(kGridDesignColumn);
+    FormResize();                      // the columns follow the ratio from here on
     PrepareSceneList();                // 16
     ComboBox_Fade->setCurrentIndex(2); // 17
     ComboBox_Hold->setCurrentIndex(2);
@@ -237,10 +255,37 @@ void TForm1::CenterOnScreen(QWidget* window) {
     if (const QScreen* screen =
             window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
-        window->move(available.x() + (available.width() - window->width()) / 2,
-                     available.y() + (available.height() - window->height()) / 2);
+        // The title bar and borders count too, so the whole window lands inside the area.
+        const QSize frame = FrameAllowance(*window);
+        window->move(available.x() +
+                         std::max(0, (available.width() - window->width() - frame.width()) / 2),
+                     available.y() +
+                         std::max(0, (available.height() - window->height() - frame.height()) / 2));
         window->show();
     }
+}
+
+QSize TForm1::FrameAllowance(const QWidget& window) {
+    // Known once a window manager has framed the window; until then a usual title bar.
+    const QSize framed = window.frameGeometry().size() - window.size();
+    return framed.expandedTo(QSize(kFrameAllowance.width(), kFrameAllowance.height()));
+}
+
+void TForm1::FitToScreen(const QRect& available) {
+    const QSize frame = FrameAllowance(*this);
+    const QSize room(available.width() - frame.width(), available.height() - frame.height());
+    // Every control stays reachable: the log and the grid give way first, the layout's
+    // minimum is the floor.
+    resize(kDefaultSize.boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
+void TForm1::RestoreTreeWidth() {
+    if (!language_->settings().ConfigExists())
+        return;
+    const int width =
+        language_->settings().ReadConfig().Int("Form1", "TreeWidth", kDefaultTreeWidth);
+    // The pages take whatever the window gains or loses from here on.
+    Splitter1->setSizes({std::clamp(width, TreeView1->minimumWidth(), 4000), 1000});
 }
 
 void TForm1::LoadPictures() {
@@ -298,8 +343,13 @@ void TForm1::PrepareSceneList() {
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->clear();
     ListView1->setColumnCount(3);
-    ListView1->setHeaderLabels(
-        {QStringLiteral("Scene"), QStringLiteral("Fade"), QStringLiteral("Hold")});
+    // The columns in the window's language; "Scene", "Fade", "Hold" without a language file.
+    const QStringList headings =
+        language_->Text(QStringLiteral("ListView1"), QStringLiteral("Scene|Fade|Hold"))
+            .split(QLatin1Char('|'));
+    ListView1->setHeaderLabels({headings.value(0, QStringLiteral("Scene")),
+                                headings.value(1, QStringLiteral("Fade")),
+                                headings.value(2, QStringLiteral("Hold"))});
     ListView1->resize(kSceneListDesignWidth, ListView1->height());
     for (int c = 0; c < 3; ++c)
         ListView1->setColumnWidth(c, kSceneListDesignWidth / 3);
@@ -331,8 +381,9 @@ void TForm1::LoadShowFile() {
 
 void TForm1::FormResize() {
     if (GridWidthRatio > 0.0f) {
-        const int column =
-            static_cast<int>(static_cast<float>(StringGrid->width()) / GridWidthRatio);
+        const int column = static_cast<int>(
+            static_cast<float>(StringGrid->maximumViewportSize().width() - GridScrollBarWidth()) /
+            GridWidthRatio);
         if (column > 0) {
             StringGrid->horizontalHeader()->setDefaultSectionSize(column);
             for (int c = 0; c < StringGrid->columnCount(); ++c)
@@ -365,9 +416,36 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     // The grid and the scene list follow the window only once their page is laid out.
-    if (event->type() == QEvent::Resize && (watched == StringGrid || watched == ListView1))
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+        (watched == StringGrid || watched == ListView1))
         FormResize();
+    if (event->type() == QEvent::ToolTip && watched == TreeView1->viewport())
+        return ShowTreeToolTip(static_cast<QHelpEvent*>(event));
     return QWidget::eventFilter(watched, event);
+}
+
+int TForm1::GridScrollBarWidth() const {
+    // The vertical bar shows whenever the 33 rows are taller than the grid.
+    const int rows = StringGrid->rowCount() * StringGrid->verticalHeader()->defaultSectionSize();
+    if (StringGrid->maximumViewportSize().height() >= rows)
+        return 0;
+    return StringGrid->verticalScrollBar()->sizeHint().width();
+}
+
+bool TForm1::ShowTreeToolTip(QHelpEvent* event) {
+    // Node names are longer than the tree is wide: the whole text, and the item's own note.
+    const QTreeWidgetItem* item = TreeView1->itemAt(event->pos());
+    if (!item) {
+        QToolTip::hideText();
+        return true;
+    }
+    QString text = item->text(0);
+    const QString own = item->toolTip(0);
+    if (!own.isEmpty() && own != text)
+        text += QLatin1Char('\n') + own;
+    QToolTip::showText(event->globalPos(), text, TreeView1->viewport(),
+                       TreeView1->visualItemRect(item));
+    return true;
 }
 
 void TForm1::FormDestroy() {

@@ -22,12 +22,14 @@
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QHelpEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
@@ -110,6 +112,12 @@ public:
     void UpdateScreen(); // the VIEW page's grid from DmxOutputFrame
     static QStringList StartupBanner();
     static void CenterOnScreen(QWidget* window);
+    // Sizes the window to open inside the available screen area: the default size where it
+    // fits, else the area less a title bar, never below the size that shows every control.
+    void FitToScreen(const QRect& available);
+    static QSize FrameAllowance(const QWidget& window);
+    static constexpr QSize kDefaultSize{1280, 800};
+    static constexpr QSize kFrameAllowance{8, 40};
 
     void SetForm2(TForm2* form2) { form2_ = form2; }
     TForm2* Form2() const { return form2_; }
@@ -125,7 +133,7 @@ public:
     RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep
     std::uint32_t TimerId = 0;
     std::int32_t IapTickCounter = 0;
-    float GridWidthRatio = 1.0f;
+    float GridWidthRatio = 0.0f; // 0 until start-up takes it: the grid keeps its columns
     float SceneListWidthRatio = 1.0f;
     static constexpr std::size_t kShowFileBufferSize = 1048576;
     std::vector<std::uint8_t> showFileBuffer; // 1 MiB, filled by the last step of start-up
@@ -138,6 +146,8 @@ public:
     QPushButton* SpeedButton2;
     QPushButton* SpeedButton3;
     QTreeWidget* TreeView1;
+    QSplitter* Splitter1; // between the tree and the pages
+    static constexpr int kDefaultTreeWidth = 260;
     QPlainTextEdit* Message; // MessageLog
     QTabWidget* PageControl1;
     QGroupBox* GroupBox1;
@@ -225,6 +235,9 @@ private:
     void BuildLayout();           // TForm1Layout.cpp
     void ApplyDesignAppearance(); // TForm1Layout.cpp
     void LoadPictures();
+    void RestoreTreeWidth();
+    int GridScrollBarWidth() const;
+    bool ShowTreeToolTip(QHelpEvent* event);
     void FillStringGrid();
     void PrepareSceneList();
     void LoadShowFile();
@@ -236,6 +249,7 @@ private:
     Options options_;
     artnet::ArtNetLink link_;
     QTimer* tickTimer_ = nullptr;
+    QTimer* treeWidthSave_ = nullptr;
     TickSchedule tickSchedule_;
     bool inTick_ = false;
     bool tickSendFailed_ = false;

@@ -29,8 +29,10 @@ public:
 
     void ScrollBarChange(int fader); // ScrollBar1Change .. ScrollBar12Change (fader 0..11)
     void ScrollBarDMXChange();       // also start-up step 8
-    void RefreshFaders();            // faders follow DmxOutputFrame (after any frame write)
-    void RenewFaderLabels();         // language step: numbers back into the fader labels
+    void RefreshFaders();            // faders and level labels follow DmxOutputFrame
+    // After a write of DmxOutputFrame from elsewhere: every fader on screen shows the frame.
+    void FrameWritten();
+    void RenewFaderLabels(); // language step: numbers back into the fader labels
     void Edit_dmxuniChange();
     void Edit_dmxuniClick();
     void UpDowndmxuniClick(UpDown::Button button);
@@ -56,6 +58,7 @@ public:
     void SpeedButton18Click(); // Run / Stop
     void SpeedButton22Click(); // save the show file
     void RebuildSceneList();
+    void RelabelScenes(); // row captions in the window's language
     void ScenePlayerStep();
     void LoadShowRecords(std::span<const std::uint8_t> file); // start-up step 18
     void TickJob(); // scene step when running, then one ArtDmx
@@ -74,6 +77,8 @@ public:
 
 private:
     void AppendSceneRow(const QString& caption, const dmx::Scene& scene);
+    QString SceneCaption(std::size_t number) const;
+    void ShowOnPatchWindow(); // the open patch window's faders follow the frame
     void RecallTimeTexts(const dmx::Scene& scene);
     // A fade or hold box read as a time: a conversion error or a time longer than the show file
     // holds is shown by the error display and gives nothing.
@@ -86,6 +91,7 @@ private:
     TForm1& form_;
     QTimer* gridRefresh_;
     bool settingTimeTexts_ = false;
+    bool refreshing_ = false; // faders following the frame
     bool noSceneSelected_ = false;
     QString dmxUniverseText_ = QStringLiteral("0");
     std::uint16_t dmxUniverse_ = 0;

@@ -169,7 +169,7 @@ void IapPage::SpeedButton17Click() {
     const QString host = form_.ComboBoxSend->currentText();
     const QString question =
         form_.language()
-            .Text("ConfirmLoaderRestart",
+            .Text(QStringLiteral("ConfirmLoaderRestart"),
                   QStringLiteral("Restart every node that hears %1 into its firmware loader? "
                                  "%2 listed node(s) are on it; they stop their output until "
                                  "they get an image or are powered again."))

@@ -64,7 +64,7 @@ void NetTools::ListLocalAdapters(const std::vector<net::AdapterAddress>& address
     form_.ComboBox_IP->setCurrentIndex(settings.AdapterIndex);
     form_.ComboBoxSend->setCurrentIndex(settings.AdapterIndex);
     if (!net::AnyRealAdapterUp(listed_))
-        form_.Log(settings.Text("NoAdapterUp",
+        form_.Log(settings.Text(QStringLiteral("NoAdapterUp"),
                                 QStringLiteral("No network adapter is up except loopback: a node "
                                                "search finds nothing until the PC is connected "
                                                "to the nodes' network (then restart the tool)")));

@@ -3,6 +3,7 @@
 #include "app/GuardedSlot.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
+#include "app/ToggleCaption.h"
 #include "artnet/NodePage.h"
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
@@ -24,9 +25,6 @@
 #include <array>
 
 namespace {
-
-const QString kIdentifyCaption = QStringLiteral("识别Identify");
-const QString kStopIdentifyCaption = QStringLiteral("取消识别");
 
 // Response types; only an ACK (or the first part of an overflowing one) carries the data.
 using rdm::kResponseAckTimer;
@@ -67,6 +65,7 @@ RdmPage::RdmPage(TForm1& form)
     form_.nodes().forgetResponders = [this] { ClearUidList(); };
     todTimer_ = new QTimer(&form_);
     todTimer_->setSingleShot(true);
+    todTimer_->setTimerType(Qt::PreciseTimer);
     todTimer_->setInterval(rdm::TodDiscovery::kAnswerTime);
     QObject::connect(todTimer_, &QTimer::timeout, [this] { TodAnswerTimeout(); });
 
@@ -123,7 +122,13 @@ void RdmPage::SpeedButton2Click() {
 }
 
 void RdmPage::TodAnswerTimeout() {
-    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(clock());
+    const auto now = clock();
+    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(now);
+    if (discovery_.Waiting()) { // the timer came early: wait for the rest of the second
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(discovery_.DueAt() - now);
+        todTimer_->start(std::max(left, std::chrono::milliseconds(1)));
+        return;
+    }
     const QString host = QString::fromStdString(discovery_.host());
     for (std::uint16_t portAddress : unanswered) {
         const std::size_t length = rdm::BuildTodRequest(form_.link().Tx(), portAddress);
@@ -614,9 +619,10 @@ void RdmPage::SpeedButton9Click() {
 }
 
 void RdmPage::BitBtn_IdentifyClick() {
-    QPushButton* button = form_.BitBtn_Identify;
-    const bool start = button->text() == kIdentifyCaption;
-    button->setText(start ? kStopIdentifyCaption : kIdentifyCaption);
+    // The state is kept apart from the caption, which the language file may change.
+    ToggleCaption* identify = ToggleCaption::Of(form_.BitBtn_Identify);
+    identify->Flip();
+    const bool start = identify->IsOn();
     const int row = SelectedRow();
     if (row >= 0)
         SendWatched(RdmUidList.rows[static_cast<std::size_t>(row)].Uid,
