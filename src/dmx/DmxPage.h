@@ -80,6 +80,9 @@ private:
     QString SceneCaption(std::size_t number) const;
     void ShowOnPatchWindow(); // the open patch window's faders follow the frame
     void RecallTimeTexts(const dmx::Scene& scene);
+    // A fade or hold box read as a time: a conversion error or a time longer than the show file
+    // holds is shown by the error display and gives nothing.
+    std::optional<std::uint32_t> ReadSceneTime(const QString& text);
     void TimeEdit(bool fade);
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
 
