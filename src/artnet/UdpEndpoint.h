@@ -6,6 +6,7 @@
 
 #include "artnet/ReceiveRing.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
@@ -53,6 +54,11 @@ public:
     std::size_t RingDepth() const { return ring_.Capacity(); }
     // Told, at most once a second, how many datagrams were dropped on a full ring since.
     void SetOverflowReporter(std::function<void(std::uint64_t)> r) { overflow_ = std::move(r); }
+
+    // Checked before every send of every endpoint in the process; a destination it refuses is
+    // not sent to. Tests install one that fails the test on anything outside loopback.
+    using DestinationGuard = std::function<bool(const QHostAddress&)>;
+    static void SetDestinationGuard(DestinationGuard guard);
 
 protected:
     bool event(QEvent* event) override;

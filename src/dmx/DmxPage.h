@@ -30,8 +30,10 @@ public:
 
     void ScrollBarChange(int fader); // ScrollBar1Change .. ScrollBar12Change (fader 0..11)
     void ScrollBarDMXChange();       // also start-up step 8
-    void RefreshFaders();            // faders follow DmxOutputFrame (after any frame write)
-    void RenewFaderLabels();         // language step: numbers back into the fader labels
+    void RefreshFaders();            // faders and level labels follow DmxOutputFrame
+    // After a write of DmxOutputFrame from elsewhere: every fader on screen shows the frame.
+    void FrameWritten();
+    void RenewFaderLabels(); // language step: numbers back into the fader labels
     void Edit_dmxuniChange();
     void Edit_dmxuniClick();
     void UpDowndmxuniClick(UpDown::Button button);
@@ -57,6 +59,7 @@ public:
     void SpeedButton18Click(); // Run / Stop
     void SpeedButton22Click(); // save the show file
     void RebuildSceneList();
+    void RelabelScenes(); // row captions in the window's language
     void ScenePlayerStep();
     void LoadShowRecords(std::span<const std::uint8_t> file); // start-up step 18
     void TickJob(); // scene step when running, then one ArtDmx
@@ -79,7 +82,12 @@ public:
 
 private:
     void AppendSceneRow(const QString& caption, const dmx::Scene& scene);
+    QString SceneCaption(std::size_t number) const;
+    void ShowOnPatchWindow(); // the open patch window's faders follow the frame
     void RecallTimeTexts(const dmx::Scene& scene);
+    // A fade or hold box read as a time: a conversion error or a time longer than the show file
+    // holds is shown by the error display and gives nothing.
+    std::optional<std::uint32_t> ReadSceneTime(const QString& text);
     void TimeEdit(bool fade);
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
 
@@ -88,6 +96,7 @@ private:
     TForm1& form_;
     QTimer* gridRefresh_;
     bool settingTimeTexts_ = false;
+    bool refreshing_ = false; // faders following the frame
     bool noSceneSelected_ = false;
     QString dmxUniverseText_ = QStringLiteral("0");
     std::uint16_t dmxUniverse_ = 0;

@@ -1,8 +1,10 @@
 #include "rdm/TForm2.h"
 
+#include "app/GuardedSlot.h"
 #include "app/Language.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
+#include "app/ToggleCaption.h"
 #include "dmx/DmxPage.h"
 #include "rdm/PatchLevels.h"
 #include "rdm/PatchListFile.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -33,6 +36,7 @@ namespace {
 constexpr int kLevelMax = 255;
 constexpr int kMaxUniverse = 32767;
 const QString kPatchExtension = QStringLiteral("NOVAGATE");
+const QString kNoUid = QStringLiteral("—"); // no responder selected
 
 template <typename W> W* Named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
@@ -100,22 +104,29 @@ TForm2::TForm2(TForm1& form1, QWidget* parent) : QWidget(parent), form1_(form1) 
     connect(ScrollBarDMX, &QScrollBar::valueChanged, this, [this] { ScrollBarDMXChange(); });
     for (int k = 0; k < kFaders; ++k)
         connect(ScrollBar[k], &QScrollBar::valueChanged, this, [this, k] { ScrollBarChange(k); });
-    connect(SpeedButtonclear, &QPushButton::clicked, this, [this] { SpeedButtonclearClick(); });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(SpeedButton5, &QPushButton::clicked, this, [this] { SpeedButton5Click(); });
-    connect(SpeedButton6, &QPushButton::clicked, this, [this] { SpeedButton6Click(); });
-    connect(SpeedButton7, &QPushButton::clicked, this, [this] { SpeedButton7Click(); });
+    auto showError = [this](const QString& message) { ShowError(message); };
+    connect(SpeedButtonclear, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButtonclearClick(); }));
+    connect(SpeedButton1, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton2Click(); }));
+    connect(SpeedButton4, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton4Click(); }));
+    connect(SpeedButton5, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton5Click(); }));
+    connect(SpeedButton6, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton6Click(); }));
+    connect(SpeedButton7, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton7Click(); }));
     connect(Edit_dmxuni, &QLineEdit::textChanged, this, [this] { Edit_dmxuniChange(); });
     connect(UpDowndmxuni, &UpDown::clicked, this,
             [this](UpDown::Button button) { UpDowndmxuniClick(button); });
     numericbox::AttachKeyFilter(Edit_dmxuni);
     numericbox::SelectAllOnClick(Edit_dmxuni);
 
-    ApplyPatchLanguage(); // 1
-
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows); // 2
+    // 2 before 1: the language file names the list's columns once they exist.
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->clear();
     ListView1->setColumnCount(3);
@@ -123,6 +134,8 @@ TForm2::TForm2(TForm1& form1, QWidget* parent) : QWidget(parent), form1_(form1) 
         {QStringLiteral("No."), QStringLiteral("Addr"), QStringLiteral("Chan")});
     for (int c = 0; c < 3; ++c)
         ListView1->setColumnWidth(c, 55);
+
+    ApplyPatchLanguage(); // 1
 
     // 3: the faders start at level 0 before anything listens, so opening sends no frame.
     ScrollBarDMXChange();
@@ -158,7 +171,7 @@ void TForm2::BuildLayout() {
     ListView1->setUniformRowHeights(true);
     add(ListView1, {728, 32, 177, 321}, true, false, false, true);
 
-    LabelUID = label("LabelUID", QStringLiteral("UID:666612345678"));
+    LabelUID = label("LabelUID", kNoUid);
     add(LabelUID, {720, 0, 200, 28}, true);
     LabelAddr = label("LabelAddr", QStringLiteral("Address:001"));
     add(LabelAddr, {576, 360, 160, 28}, false, true);
@@ -198,6 +211,7 @@ void TForm2::BuildLayout() {
     SpeedButtonclear = button("SpeedButtonclear", QStringLiteral("Clean Up"));
     SpeedButton1 = button("SpeedButton1", QStringLiteral("Full height"));
     SpeedButton2 = button("SpeedButton2", QStringLiteral("Odd"));
+    new ToggleCaption(SpeedButton2, QStringLiteral("Odd"), QStringLiteral("Even"));
     SpeedButton3 = button("SpeedButton3", QStringLiteral("Read"));
     SpeedButton3->setVisible(false);
     SpeedButton4 = button("SpeedButton4", QStringLiteral("Save List"));
@@ -245,6 +259,13 @@ void TForm2::PlaceControls() {
             r.setHeight(std::max(0, r.height() + dh));
         p.widget->setGeometry(r);
     }
+    // The universe label takes the room its language needs from the box beside it.
+    const QRect box = Edit_dmxuni->geometry();
+    const int need = std::min(Label1->sizeHint().width(), box.right() - Label1->x() - 48);
+    if (need > Label1->width()) {
+        Label1->resize(need, Label1->height());
+        Edit_dmxuni->setGeometry(QRect(QPoint(Label1->x() + need, box.top()), box.bottomRight()));
+    }
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {
@@ -287,16 +308,30 @@ QString TForm2::DefaultChooseFile(bool save) {
 
 void TForm2::ApplyPatchLanguage() {
     form1_.language().ApplyPatchLanguage(*this, components_, [this] { RenewFaderLabels(); });
+    PlaceControls(); // texts of another length
 }
 
 void TForm2::RenewFaderLabels() {
     PatchFaderWindowStart = ScrollBarDMX->value();
+    for (int k = 0; k < kFaders; ++k)
+        Label_C[k]->setText(QString::number(PatchFaderWindowStart + k + 1));
+    ShowFrame();
+}
+
+void TForm2::ShowFrame() {
+    // Showing the frame is not a fader move: nothing is written or sent.
     const auto& frame = form1_.dmx().DmxOutputFrame;
     for (int k = 0; k < kFaders; ++k) {
-        Label_C[k]->setText(QString::number(PatchFaderWindowStart + k + 1));
-        Label_D[k]->setText(
-            QString::number(frame[static_cast<std::size_t>(PatchFaderWindowStart + k)]));
+        const int level = frame[static_cast<std::size_t>(PatchFaderWindowStart + k)];
+        const QSignalBlocker quiet(ScrollBar[k]);
+        ScrollBar[k]->setValue(kLevelMax - level);
+        Label_D[k]->setText(QString::number(level));
     }
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ShowFrame();
 }
 
 // --- the list -----------------------------------------------------------------------------
@@ -357,8 +392,10 @@ void TForm2::ListView1Change() {
 
 void TForm2::ShowSelectedUid() {
     const int selected = SelectedRow();
-    if (selected < 0 || selected >= RowCount())
+    if (selected < 0 || selected >= RowCount()) {
+        LabelUID->setText(kNoUid);
         return;
+    }
     const rdm::UidRow& row = Row(selected);
     LabelUID->setText(QStringLiteral("UID:") + ShortUid(row.Uid));
     ScrollBarDMX->setValue(row.StartAddress); // the bar keeps it within 0..500
@@ -447,6 +484,7 @@ void TForm2::ScrollBarChange(int fader) {
     form1_.dmx().DmxOutputFrame[static_cast<std::size_t>(PatchFaderWindowStart + fader)] =
         static_cast<std::uint8_t>(level);
     Label_D[fader]->setText(QString::number(level));
+    form1_.dmx().RefreshFaders();
     SendFrame();
 }
 
@@ -468,6 +506,7 @@ void TForm2::SpeedButtonclearClick() {
         ScrollBar[k]->setValue(kLevelMax);
         Label_D[k]->setText(QStringLiteral("0"));
     }
+    form1_.dmx().RefreshFaders();
 }
 
 void TForm2::SpeedButton1Click() {
@@ -476,13 +515,17 @@ void TForm2::SpeedButton1Click() {
         ScrollBar[k]->setValue(0);
         Label_D[k]->setText(QStringLiteral("255"));
     }
+    form1_.dmx().RefreshFaders();
 }
 
 void TForm2::SpeedButton2Click() {
-    const std::string caption = SpeedButton2->text().toStdString();
-    SpeedButton2->setText(
-        QString::fromUtf8(patch::ToggleOddEven(form1_.dmx().DmxOutputFrame, caption).data()));
+    // The state is kept apart from the caption, which the language file may change.
+    ToggleCaption* oddEven = ToggleCaption::Of(SpeedButton2);
+    const std::string_view next =
+        patch::ToggleOddEven(form1_.dmx().DmxOutputFrame, oddEven->IsOn() ? "Even" : "Odd");
+    oddEven->Set(next == "Even");
     ScrollBarDMXChange();
+    form1_.dmx().RefreshFaders();
 }
 
 // --- universe -----------------------------------------------------------------------------
