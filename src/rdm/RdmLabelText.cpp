@@ -58,7 +58,7 @@ bool ShownEscaped(std::uint32_t code) {
 
 std::string ShownLabel(std::span<const std::uint8_t> data) {
     std::string shown;
-    char escape[8];
+    char escape[12]; // room for any unsigned value, so no escape is ever cut
     for (std::size_t i = 0; i < data.size() && data[i] != 0;) {
         std::uint32_t code = 0;
         const std::size_t length = SequenceLength(data, i, &code);

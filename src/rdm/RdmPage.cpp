@@ -1,5 +1,6 @@
 #include "rdm/RdmPage.h"
 
+#include "app/GuardedSlot.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
 #include "app/ToggleCaption.h"
@@ -64,6 +65,7 @@ RdmPage::RdmPage(TForm1& form)
     form_.nodes().forgetResponders = [this] { ClearUidList(); };
     todTimer_ = new QTimer(&form_);
     todTimer_->setSingleShot(true);
+    todTimer_->setTimerType(Qt::PreciseTimer);
     todTimer_->setInterval(rdm::TodDiscovery::kAnswerTime);
     QObject::connect(todTimer_, &QTimer::timeout, [this] { TodAnswerTimeout(); });
 
@@ -75,12 +77,16 @@ RdmPage::RdmPage(TForm1& form)
     QObject::connect(form_.Edit_address, &QLineEdit::textEdited,
                      [this] { shown.addressEdited = true; });
 
-    QObject::connect(form_.SpeedButton2, &QPushButton::clicked, [this] { SpeedButton2Click(); });
-    QObject::connect(form_.ComboBox_UID, &QComboBox::activated, [this] { ComboBox_UIDChange(); });
-    QObject::connect(form_.SpeedButton8, &QPushButton::clicked, [this] { SpeedButton8Click(); });
-    QObject::connect(form_.SpeedButton9, &QPushButton::clicked, [this] { SpeedButton9Click(); });
+    QObject::connect(form_.SpeedButton2, &QPushButton::clicked,
+                     Guarded(form_, [this] { SpeedButton2Click(); }));
+    QObject::connect(form_.ComboBox_UID, &QComboBox::activated,
+                     Guarded(form_, [this] { ComboBox_UIDChange(); }));
+    QObject::connect(form_.SpeedButton8, &QPushButton::clicked,
+                     Guarded(form_, [this] { SpeedButton8Click(); }));
+    QObject::connect(form_.SpeedButton9, &QPushButton::clicked,
+                     Guarded(form_, [this] { SpeedButton9Click(); }));
     QObject::connect(form_.BitBtn_Identify, &QPushButton::clicked,
-                     [this] { BitBtn_IdentifyClick(); });
+                     Guarded(form_, [this] { BitBtn_IdentifyClick(); }));
     form_.ImageB->installEventFilter(new LabelClick(form_.ImageB, [this] { ImageBClick(); }));
 
     numericbox::AttachKeyFilter(form_.Edit_address);
@@ -116,7 +122,13 @@ void RdmPage::SpeedButton2Click() {
 }
 
 void RdmPage::TodAnswerTimeout() {
-    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(clock());
+    const auto now = clock();
+    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(now);
+    if (discovery_.Waiting()) { // the timer came early: wait for the rest of the second
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(discovery_.DueAt() - now);
+        todTimer_->start(std::max(left, std::chrono::milliseconds(1)));
+        return;
+    }
     const QString host = QString::fromStdString(discovery_.host());
     for (std::uint16_t portAddress : unanswered) {
         const std::size_t length = rdm::BuildTodRequest(form_.link().Tx(), portAddress);
