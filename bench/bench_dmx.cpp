@@ -1,10 +1,12 @@
 // DMX console: one scene-player step, the monitor path and the recording path.
 
+#include "app/MessageLog.h"
 #include "app/TForm1.h"
 #include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 #include "dmx/DmxPage.h"
 #include "dmx/ScenePlayer.h"
+#include "dmx/SourceTable.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -12,7 +14,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -82,6 +86,70 @@ void BM_MonitorOtherUniverse(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MonitorOtherUniverse);
+
+// Memory while monitoring: the log box is full (100,000 lines) and trimmed; what it keeps
+// growing by per further line, as MB per hour at 44 packets/s. Lines come two per flush, as
+// the tick shows them at 44 packets/s.
+long long ResidentBytes() {
+    long long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+void BM_MonitorMemoryPerHour(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto form = MakeBenchWindow(dir);
+    form->PageControl1->setCurrentWidget(form->TabSheet4);
+    const std::vector<std::uint8_t> datagrams[2] = {ArtDmxDatagram(1), ArtDmxDatagram(2)};
+    const QString from = QStringLiteral("2.0.0.10");
+    std::size_t i = 0;
+    auto feed = [&](int packets) {
+        for (int n = 0; n < packets; ++n) {
+            form->NMUDP1DataReceived(datagrams[i++ & 1], from);
+            if (n % 2 == 1)
+                form->FlushScreen();
+            if (n % 200 == 0)
+                QApplication::processEvents(); // paints, as the event loop would
+        }
+        form->FlushScreen();
+    };
+    feed(MessageLog::kScreenLines + 2 * MessageLog::kTrimChunk);
+    const long long before = ResidentBytes();
+    constexpr int kMeasured = 300000; // longer than the text store is compacted
+    for (auto _ : state)
+        feed(kMeasured);
+    const double perLine = static_cast<double>(ResidentBytes() - before) / kMeasured;
+    state.counters["bytes_per_line"] = perLine;
+    state.counters["MB_per_hour_at_44"] = perLine * 44 * 3600 / 1e6;
+    state.counters["resident_MB"] = static_cast<double>(ResidentBytes()) / 1e6;
+}
+BENCHMARK(BM_MonitorMemoryPerHour)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Who sends what: the bookkeeping of one ArtDmx (two sources on one universe, every level
+// changed), alone, without the receive path around it.
+void BM_SourceTableRecord(benchmark::State& state) {
+    auto table = std::make_unique<dmx::SourceTable>();
+    std::array<std::uint8_t, 512> levels[2];
+    levels[0].fill(1);
+    levels[1].fill(2);
+    std::int64_t now = 1'000'000'000;
+    std::uint8_t sequence = 1;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        now += 20'000;
+        sequence = sequence == 255 ? 1 : sequence + 1;
+        auto r = table->Record(7, static_cast<std::uint32_t>(0x0A000001 + (i & 1)), sequence,
+                               levels[(i >> 1) & 1], now);
+        benchmark::DoNotOptimize(r);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations()); // packets
+}
+BENCHMARK(BM_SourceTableRecord);
 
 // Recording: each packet is one 518-byte record handed to the file system.
 void BM_RecordingPath(benchmark::State& state) {

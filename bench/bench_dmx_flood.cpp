@@ -1,13 +1,20 @@
-// Load on the VIEW and DMX pages: a second process floods the window's UDP port over loopback
-// with ArtDmx of other universes (and 44 packets/s of the monitored one) while the real 40 ms
-// tick runs. Each run reports datagrams lost at the socket, the tick's intervals and, on the
-// VIEW page, how late the monitored universe reaches the grid. The rate 0 run is the idle
-// reference. Run with no arguments for the whole table (about a minute).
+// The receive path and the tick at the machine's limit, each measured beside a bare baseline
+// program in the same run (bench/bare_recvmmsg_receiver, bench/absolute_deadline_loop), three
+// repetitions per step:
+//  - Flood: a second process floods the UDP port over loopback with ArtDmx of other universes
+//    and 44 packets/s of the monitored one; the window on the VIEW page against the bare
+//    receiver. A rate counts as lossless only if all its repetitions lost nothing.
+//  - Monitor CPU: 44 packets/s of the watched universe, CPU per packet above the same window
+//    idle, against the bare receiver's CPU per packet.
+//  - Tick: ArtDmx sent by the DMX page in NOVAGATE_TICK_SECONDS (default 60) against the
+//    absolute-deadline loop: count and interval p99, timed at a receiving thread.
+// The machine is shared: compare the ratios of one run, not figures across runs.
 
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
 #include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
+#include "common/Spawn.h"
 #include "dmx/DmxPage.h"
 
 #include <QApplication>
@@ -23,6 +30,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,13 +38,12 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -121,40 +128,6 @@ int RunSender(char** argv) {
 
 // --- the measuring side ---------------------------------------------------------------------
 
-// Datagrams the kernel dropped on the socket bound to this local port (/proc/net/udp).
-long long SocketDrops(std::uint16_t port) {
-    QFile file(QStringLiteral("/proc/net/udp"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray wanted = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 12 && fields[1].endsWith(":" + wanted))
-            return fields.last().toLongLong();
-    }
-    return -1;
-}
-
-// The system-wide receive-buffer error count (/proc/net/snmp, Udp: RcvbufErrors).
-long long RcvbufErrors() {
-    QFile file(QStringLiteral("/proc/net/snmp"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    QList<QByteArray> names;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (!line.startsWith("Udp: "))
-            continue;
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (names.isEmpty()) {
-            names = fields;
-            continue;
-        }
-        const qsizetype i = names.indexOf("RcvbufErrors");
-        return i > 0 && i < fields.size() ? fields[i].toLongLong() : -1;
-    }
-    return -1;
-}
-
 double Percentile(std::vector<double> values, double p) {
     if (values.empty())
         return 0;
@@ -163,213 +136,396 @@ double Percentile(std::vector<double> values, double p) {
     return values[std::min(index, values.size() - 1)];
 }
 
-struct RunResult {
-    double otherRate = 0;
-    long long sent = 0, received = 0, socketDrops = 0, rcvbufErrors = 0;
-    long long monitoredSent = 0, monitoredShown = 0;
-    double tickMedian = 0, tickP99 = 0, tickMax = 0;
-    double latencyMedian = 0, latencyP99 = 0;
-    long long dmxSent = 0;
-    double dmxPerSecond = 0;
-    bool lossless() const { return socketDrops == 0 && received == sent; }
+long long ProcessCpuNs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000000LL +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1000LL;
+}
+
+// A precise timer: the default for long single shots is coarse (5 %), which would end a 60 s
+// run 3 s early.
+void RunEventLoop(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &loop,
+                       &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until `count` has not moved for 300 ms (at most 5 s): what the socket
+// and the ring still hold when the sender ends is received, not counted as lost.
+void RunUntilQuiet(const long long& count) {
+    for (int slice = 0; slice < 50; ++slice) {
+        const long long before = count;
+        RunEventLoop(0.3);
+        if (count == before)
+            return;
+    }
+}
+
+// Receives on its own thread and notes when each datagram came: the timing of what a
+// sender sends is not disturbed by the window's own event loop.
+class SinkThread {
+public:
+    SinkThread() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        timeval timeout{0, 100000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        arrivals_.reserve(1 << 16);
+        thread_ = std::thread([this] {
+            char buffer[1600];
+            while (!stop_)
+                if (::recv(fd_, buffer, sizeof buffer, 0) > 0 && counting_)
+                    arrivals_.push_back(NowNs());
+        });
+    }
+    ~SinkThread() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::uint16_t port() const { return port_; }
+    void StartCounting() { counting_ = true; }
+    std::vector<std::int64_t> StopCounting() {
+        counting_ = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return arrivals_;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false}, counting_{false};
+    std::vector<std::int64_t> arrivals_;
+    std::thread thread_;
 };
 
-std::map<std::string, std::vector<RunResult>> g_results; // by page
-
-pid_t SpawnSender(std::uint16_t port, double otherRate, double monitoredRate, int* out) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    const std::string args[] = {"/proc/self/exe",
-                                kSenderFlag,
-                                std::to_string(port),
-                                std::to_string(otherRate),
-                                std::to_string(monitoredRate),
-                                std::to_string(kRunSeconds)};
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    *out = pipeFds[0];
-    return pid;
+// What arrived within `seconds` of `start`: a tick run late past the end does not count.
+std::vector<std::int64_t> Within(std::vector<std::int64_t> arrivals, std::int64_t start,
+                                 double seconds) {
+    const auto end = start + static_cast<std::int64_t>(seconds * 1e9);
+    std::erase_if(arrivals, [&](std::int64_t t) { return t < start || t >= end; });
+    return arrivals;
 }
 
-void RunFlood(benchmark::State& state, bool viewPage) {
-    const double otherRate = static_cast<double>(state.range(0));
-    const double monitoredRate = otherRate > 0 ? kMonitoredRate : 0;
-
-    QTemporaryDir dir;
-    QUdpSocket sink; // where the DMX page's ArtDmx go
-    sink.bind(QHostAddress::LocalHost, 0);
-    sink.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
-    long long dmxSent = 0;
-    QObject::connect(&sink, &QUdpSocket::readyRead, [&] {
-        while (sink.hasPendingDatagrams()) {
-            sink.readDatagram(nullptr, 0);
-            ++dmxSent;
-        }
-    });
-
-    TForm1::Options o = BenchWindowOptions(dir);
-    o.remotePort = sink.localPort();
-    o.startTick = true;
-    TForm1 form(o);
-    form.errorDisplay = [](const QString&) {};
-    form.ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));
-    form.ComboBoxSend->setCurrentIndex(form.ComboBoxSend->count() - 1);
-    form.Edit_viewuni->setText(QString::number(kMonitoredUniverse));
-    form.PageControl1->setCurrentWidget(viewPage ? form.TabSheet4 : form.TabSheet3);
-
-    // Count what the window takes from the socket, and time the monitored universe.
-    long long received = 0, monitoredShown = 0;
-    std::vector<double> latencies;
-    form.endpoint()->SetReceiver([&](std::span<const std::uint8_t> datagram, const QString& from) {
-        ++received;
-        form.NMUDP1DataReceived(datagram, from);
-        if (datagram.size() >= 26 && datagram[14] == (kMonitoredUniverse & 0xFF) &&
-            datagram[15] == (kMonitoredUniverse >> 8)) {
-            std::int64_t sentAt = 0;
-            std::memcpy(&sentAt, datagram.data() + 18, sizeof sentAt);
-            // Shown: the frame (and with it the grid) took this packet's levels.
-            if (std::memcmp(form.dmx().DmxOutputFrame.data(), &sentAt, sizeof sentAt) == 0) {
-                latencies.push_back(static_cast<double>(NowNs() - sentAt) / 1e6);
-                ++monitoredShown;
-            }
-        }
-    });
-
-    QTimer* tick = nullptr;
-    for (QTimer* timer : form.findChildren<QTimer*>())
-        if (timer->isActive() && timer->interval() == 40)
-            tick = timer;
-    std::vector<Clock::time_point> ticks;
-    if (tick)
-        QObject::connect(tick, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
-
-    QEventLoop settle;
-    QTimer::singleShot(300, &settle, &QEventLoop::quit);
-    settle.exec();
-    ticks.clear();
-    dmxSent = 0;
-
-    const std::uint16_t port = form.endpoint()->LocalPort();
-    const long long dropsBefore = SocketDrops(port);
-    const long long rcvbufBefore = RcvbufErrors();
-    int out = -1;
-    const pid_t pid = SpawnSender(port, otherRate, monitoredRate, &out);
-    if (pid < 0) {
-        state.SkipWithError("cannot start the sending process");
-        return;
-    }
-
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        // The window works as it would for a user: event loop, tick, socket notices.
-        QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(kRunSeconds * 1000) + 500, &loop, &QEventLoop::quit);
-        loop.exec();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    char text[128] = {};
-    const ssize_t n = ::read(out, text, sizeof text - 1);
-    ::close(out);
-    unsigned long long otherSent = 0, monitoredSent = 0;
-    if (n <= 0 || std::sscanf(text, "%llu %llu", &otherSent, &monitoredSent) != 2)
-        state.SkipWithError("the sending process reported nothing");
-
-    RunResult r;
-    r.otherRate = otherRate;
-    r.sent = static_cast<long long>(otherSent + monitoredSent);
-    r.received = received;
-    r.socketDrops = SocketDrops(port) - dropsBefore;
-    r.rcvbufErrors = RcvbufErrors() - rcvbufBefore;
-    r.monitoredSent = static_cast<long long>(monitoredSent);
-    r.monitoredShown = monitoredShown;
-    r.dmxSent = dmxSent;
-    r.dmxPerSecond = static_cast<double>(dmxSent) / elapsed;
+double IntervalP99Ms(const std::vector<std::int64_t>& arrivals) {
     std::vector<double> intervals;
-    for (std::size_t i = 1; i < ticks.size(); ++i)
-        intervals.push_back(
-            std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count());
-    r.tickMedian = Percentile(intervals, 0.5);
-    r.tickP99 = Percentile(intervals, 0.99);
-    r.tickMax = intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end());
-    r.latencyMedian = Percentile(latencies, 0.5);
-    r.latencyP99 = Percentile(latencies, 0.99);
-    g_results[viewPage ? "VIEW" : "DMX"].push_back(r);
-
-    state.counters["sent/s"] = static_cast<double>(otherSent) / kRunSeconds;
-    state.counters["lost"] = static_cast<double>(r.sent - r.received);
-    state.counters["sock_drops"] = static_cast<double>(r.socketDrops);
-    state.counters["rcvbuf_err"] = static_cast<double>(r.rcvbufErrors);
-    state.counters["tick_med_ms"] = r.tickMedian;
-    state.counters["tick_p99_ms"] = r.tickP99;
-    state.counters["tick_max_ms"] = r.tickMax;
-    if (viewPage) {
-        state.counters["mon_shown"] = static_cast<double>(monitoredShown);
-        state.counters["mon_sent"] = static_cast<double>(monitoredSent);
-        state.counters["mon_p99_ms"] = r.latencyP99;
-    } else {
-        state.counters["artdmx/s"] = r.dmxPerSecond;
-    }
+    for (std::size_t i = 1; i < arrivals.size(); ++i)
+        intervals.push_back(static_cast<double>(arrivals[i] - arrivals[i - 1]) / 1e6);
+    return Percentile(intervals, 0.99);
 }
+
+Child StartSender(std::uint16_t port, double otherRate, double monitoredRate, double seconds) {
+    return Spawn({"/proc/self/exe", kSenderFlag, std::to_string(port), std::to_string(otherRate),
+                  std::to_string(monitoredRate), std::to_string(seconds)});
+}
+
+bool SenderCounts(Child& sender, unsigned long long* other, unsigned long long* monitored) {
+    const std::string text = sender.Finish();
+    return std::sscanf(text.c_str(), "%llu %llu", other, monitored) == 2;
+}
+
+struct BareRun {
+    long long received = 0, cpuNs = 0, lastNs = 0;
+};
+
+bool ParseBare(const std::string& text, BareRun* run) {
+    return std::sscanf(text.c_str(), "received %lld cpu_ns %lld last_ns %lld", &run->received,
+                       &run->cpuNs, &run->lastNs) == 3;
+}
+
+std::unique_ptr<TForm1> MakeWindow(const QTemporaryDir& dir, std::uint16_t remotePort,
+                                   QWidget* page, bool tick) {
+    TForm1::Options o = BenchWindowOptions(dir);
+    o.remotePort = remotePort;
+    o.startTick = tick;
+    auto form = std::make_unique<TForm1>(o);
+    form->errorDisplay = [](const QString&) {};
+    form->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));
+    form->ComboBoxSend->setCurrentIndex(form->ComboBoxSend->count() - 1);
+    form->Edit_viewuni->setText(QString::number(kMonitoredUniverse));
+    form->PageControl1->setCurrentWidget(page == nullptr ? form->TabSheet4 : page);
+    return form;
+}
+
+// --- results --------------------------------------------------------------------------------
+
+struct FloodRun {
+    long long sent = 0, received = 0;
+    std::size_t ringHighWater = 0;
+    bool lossless() const { return sent > 0 && received == sent; }
+};
+std::map<std::string, std::map<std::int64_t, std::vector<FloodRun>>> g_flood; // what, rate
+std::map<std::string, std::vector<double>> g_cpuPerPacketUs;                  // what
+struct TickRun {
+    long long sent = 0;
+    double p99Ms = 0;
+};
+std::map<std::string, std::vector<TickRun>> g_ticks; // what
+
+// --- flood ----------------------------------------------------------------------------------
 
 void BM_FloodViewPage(benchmark::State& state) {
-    RunFlood(state, true);
-}
-void BM_FloodDmxPage(benchmark::State& state) {
-    RunFlood(state, false);
+    const double otherRate = static_cast<double>(state.range(0));
+    QTemporaryDir dir;
+    SinkThread sink;
+    auto form = MakeWindow(dir, sink.port(), nullptr, true);
+    long long received = 0;
+    form->endpoint()->SetReceiver([&](std::span<const std::uint8_t> d, const QString& from) {
+        ++received;
+        form->NMUDP1DataReceived(d, from);
+    });
+    RunEventLoop(0.3);
+    Child sender =
+        StartSender(form->endpoint()->LocalPort(), otherRate, kMonitoredRate, kRunSeconds);
+    for (auto _ : state) {
+        RunEventLoop(kRunSeconds + 0.5);
+        state.SetIterationTime(kRunSeconds);
+    }
+    unsigned long long other = 0, monitored = 0;
+    const bool reported = SenderCounts(sender, &other, &monitored);
+    RunUntilQuiet(received);
+    if (!reported) {
+        state.SkipWithError("the sending process reported nothing");
+        return;
+    }
+    FloodRun r{static_cast<long long>(other + monitored), received,
+               form->endpoint()->RingHighWater()};
+    g_flood["VIEW page"][state.range(0)].push_back(r);
+    state.counters["sent"] = static_cast<double>(r.sent);
+    state.counters["lost"] = static_cast<double>(r.sent - r.received);
+    state.counters["ring_high_water"] = static_cast<double>(r.ringHighWater);
+    state.counters["ring_dropped"] = static_cast<double>(form->endpoint()->RingDropped());
 }
 
-const std::vector<std::int64_t> kRates = {0, 25000, 50000, 100000, 150000, 200000, 300000};
+void BM_FloodBareReceiver(benchmark::State& state) {
+    const double otherRate = static_cast<double>(state.range(0));
+    Child bare = Spawn({BesideMe("bare_recvmmsg_receiver"), std::to_string(kRunSeconds + 0.8)});
+    const int port = std::atoi(bare.ReadLine().substr(5).c_str());
+    Child sender =
+        StartSender(static_cast<std::uint16_t>(port), otherRate, kMonitoredRate, kRunSeconds);
+    for (auto _ : state)
+        state.SetIterationTime(kRunSeconds);
+    unsigned long long other = 0, monitored = 0;
+    BareRun b;
+    if (!SenderCounts(sender, &other, &monitored) || !ParseBare(bare.Finish(), &b)) {
+        state.SkipWithError("a helper process reported nothing");
+        return;
+    }
+    FloodRun r{static_cast<long long>(other + monitored), b.received, 0};
+    g_flood["bare receiver"][state.range(0)].push_back(r);
+    state.counters["sent"] = static_cast<double>(r.sent);
+    state.counters["lost"] = static_cast<double>(r.sent - r.received);
+}
 
-void Register(benchmark::internal::Benchmark* b) {
+const std::vector<std::int64_t> kRates = {50000, 100000, 150000, 200000, 250000, 300000};
+
+void RegisterFlood(benchmark::internal::Benchmark* b) {
     for (std::int64_t rate : kRates)
         b->Arg(rate);
-    b->ArgName("other_per_s")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    b->ArgName("other_per_s")
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
 }
-BENCHMARK(BM_FloodViewPage)->Apply(Register);
-BENCHMARK(BM_FloodDmxPage)->Apply(Register);
+BENCHMARK(BM_FloodBareReceiver)->Apply(RegisterFlood);
+BENCHMARK(BM_FloodViewPage)->Apply(RegisterFlood);
+
+// --- monitor CPU at 44 packets/s ------------------------------------------------------------
+
+constexpr double kCpuSeconds = 5.0;
+
+void BM_MonitorCpuViewPage(benchmark::State& state) {
+    QTemporaryDir dir;
+    SinkThread sink;
+    auto form = MakeWindow(dir, sink.port(), nullptr, true);
+    long long received = 0;
+    form->endpoint()->SetReceiver([&](std::span<const std::uint8_t> d, const QString& from) {
+        ++received;
+        form->NMUDP1DataReceived(d, from);
+    });
+    if (state.range(0) == 1)
+        form->hide(); // the same work without painting
+
+    RunEventLoop(0.5);
+    const long long idleStart = ProcessCpuNs();
+    RunEventLoop(kCpuSeconds);
+    const long long idle = ProcessCpuNs() - idleStart;
+    Child sender = StartSender(form->endpoint()->LocalPort(), 0, kMonitoredRate, kCpuSeconds);
+    const long long busyStart = ProcessCpuNs();
+    for (auto _ : state) {
+        RunEventLoop(kCpuSeconds);
+        state.SetIterationTime(kCpuSeconds);
+    }
+    const long long busy = ProcessCpuNs() - busyStart;
+    unsigned long long other = 0, monitored = 0;
+    SenderCounts(sender, &other, &monitored);
+    if (received == 0) {
+        state.SkipWithError("nothing received");
+        return;
+    }
+    const double perPacketUs =
+        static_cast<double>(busy - idle) / 1e3 / static_cast<double>(received);
+    g_cpuPerPacketUs[state.range(0) == 0 ? "VIEW page" : "VIEW page, window hidden"].push_back(
+        perPacketUs);
+    state.counters["idle_ms"] = static_cast<double>(idle) / 1e6;
+    state.counters["busy_ms"] = static_cast<double>(busy) / 1e6;
+    state.counters["packets"] = static_cast<double>(received);
+    state.counters["cpu_us_per_packet"] = perPacketUs;
+}
+
+void BM_MonitorCpuBareReceiver(benchmark::State& state) {
+    Child bare = Spawn({BesideMe("bare_recvmmsg_receiver"), std::to_string(kCpuSeconds)});
+    const int port = std::atoi(bare.ReadLine().substr(5).c_str());
+    Child sender = StartSender(static_cast<std::uint16_t>(port), 0, kMonitoredRate, kCpuSeconds);
+    for (auto _ : state)
+        state.SetIterationTime(kCpuSeconds);
+    unsigned long long other = 0, monitored = 0;
+    SenderCounts(sender, &other, &monitored);
+    BareRun b;
+    if (!ParseBare(bare.Finish(), &b) || b.received == 0) {
+        state.SkipWithError("the bare receiver reported nothing");
+        return;
+    }
+    const double perPacketUs = static_cast<double>(b.cpuNs) / 1e3 / static_cast<double>(b.received);
+    g_cpuPerPacketUs["bare receiver"].push_back(perPacketUs);
+    state.counters["packets"] = static_cast<double>(b.received);
+    state.counters["cpu_us_per_packet"] = perPacketUs;
+}
+
+void RegisterOnce(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+}
+BENCHMARK(BM_MonitorCpuBareReceiver)->Apply(RegisterOnce);
+BENCHMARK(BM_MonitorCpuViewPage)->Apply(RegisterOnce)->ArgName("hidden")->Arg(0)->Arg(1);
+
+// --- tick -----------------------------------------------------------------------------------
+
+double TickSeconds() {
+    const QByteArray text = qgetenv("NOVAGATE_TICK_SECONDS");
+    return text.isEmpty() ? 60.0 : text.toDouble();
+}
+
+void BM_TickDmxPage(benchmark::State& state) {
+    QTemporaryDir dir;
+    SinkThread sink;
+    auto form = MakeWindow(dir, sink.port(), nullptr, false);
+    form->PageControl1->setCurrentWidget(form->TabSheet3);
+    sink.StartCounting();
+    const std::int64_t start = NowNs();
+    form->CreateTimer();
+    for (auto _ : state) {
+        RunEventLoop(TickSeconds() + 0.2);
+        state.SetIterationTime(TickSeconds());
+    }
+    form->DestroyTimer();
+    const std::vector<std::int64_t> all = sink.StopCounting();
+    const std::vector<std::int64_t> arrivals = Within(all, start, TickSeconds());
+    TickRun r{static_cast<long long>(arrivals.size()), IntervalP99Ms(arrivals)};
+    g_ticks["DMX page"].push_back(r);
+    state.counters["artdmx"] = static_cast<double>(r.sent);
+    state.counters["interval_p99_ms"] = r.p99Ms;
+}
+
+void BM_TickAbsoluteLoop(benchmark::State& state) {
+    SinkThread sink;
+    sink.StartCounting();
+    const std::int64_t start = NowNs();
+    Child loop = Spawn({BesideMe("absolute_deadline_loop"), std::to_string(sink.port()),
+                        std::to_string(TickSeconds() + 0.2)});
+    for (auto _ : state)
+        state.SetIterationTime(TickSeconds());
+    loop.Finish();
+    const std::vector<std::int64_t> arrivals = Within(sink.StopCounting(), start, TickSeconds());
+    TickRun r{static_cast<long long>(arrivals.size()), IntervalP99Ms(arrivals)};
+    g_ticks["absolute loop"].push_back(r);
+    state.counters["artdmx"] = static_cast<double>(r.sent);
+    state.counters["interval_p99_ms"] = r.p99Ms;
+}
+BENCHMARK(BM_TickAbsoluteLoop)->Apply(RegisterOnce);
+BENCHMARK(BM_TickDmxPage)->Apply(RegisterOnce);
+
+// --- summary --------------------------------------------------------------------------------
+
+// The highest rate at which every repetition lost nothing (0: none).
+std::int64_t HighestLossless(const std::map<std::int64_t, std::vector<FloodRun>>& byRate,
+                             int* repetitions) {
+    std::int64_t best = 0;
+    for (const auto& [rate, runs] : byRate) {
+        const bool all =
+            !runs.empty() &&
+            std::all_of(runs.begin(), runs.end(), [](const FloodRun& r) { return r.lossless(); });
+        if (all && rate > best) {
+            best = rate;
+            *repetitions = static_cast<int>(runs.size());
+        }
+    }
+    return best;
+}
+
+double Median(std::vector<double> v) {
+    return Percentile(std::move(v), 0.5);
+}
 
 void PrintSummary() {
-    for (const auto& [page, runs] : g_results) {
-        const RunResult* idle = nullptr;
-        const RunResult* best = nullptr;
-        for (const RunResult& r : runs) {
-            if (r.otherRate == 0)
-                idle = &r;
-            else if (r.lossless() && (!best || r.otherRate > best->otherRate))
-                best = &r;
+    std::fprintf(stderr, "\nSummary (shared machine: compare within this run)\n");
+    if (!g_flood.empty()) {
+        std::map<std::string, std::int64_t> best;
+        for (const auto& [what, byRate] : g_flood) {
+            int repetitions = 0;
+            best[what] = HighestLossless(byRate, &repetitions);
+            std::fprintf(stderr,
+                         "  flood, %s: highest rate with zero loss in all %d of %d "
+                         "repetitions: %lld/s",
+                         what.c_str(), repetitions, repetitions,
+                         static_cast<long long>(best[what]));
+            std::fprintf(stderr, best[what] == 0 ? " (every rate lost datagrams)\n" : "\n");
+            for (const auto& [rate, runs] : byRate) {
+                std::fprintf(stderr, "    %7lld/s lost:", static_cast<long long>(rate));
+                for (const FloodRun& r : runs)
+                    std::fprintf(stderr, " %lld", r.sent - r.received);
+                if (what == "VIEW page") {
+                    std::fprintf(stderr, "  ring high water:");
+                    for (const FloodRun& r : runs)
+                        std::fprintf(stderr, " %zu", r.ringHighWater);
+                }
+                std::fprintf(stderr, "\n");
+            }
         }
-        std::fprintf(stderr, "%s page: ", page.c_str());
-        if (idle)
-            std::fprintf(stderr, "idle tick median %.2f ms, p99 %.2f ms; ", idle->tickMedian,
-                         idle->tickP99);
-        if (best && page == "VIEW")
-            std::fprintf(stderr,
-                         "highest rate without loss %.0f/s: tick median %.2f ms, p99 %.2f ms, "
-                         "monitored universe %lld of %lld shown, latency p99 %.2f ms\n",
-                         best->otherRate, best->tickMedian, best->tickP99, best->monitoredShown,
-                         best->monitoredSent, best->latencyP99);
-        else if (best)
-            std::fprintf(stderr,
-                         "highest rate without loss %.0f/s: tick median %.2f ms, p99 %.2f ms, "
-                         "%.1f ArtDmx/s sent\n",
-                         best->otherRate, best->tickMedian, best->tickP99, best->dmxPerSecond);
-        else
-            std::fprintf(stderr, "every flooded run lost datagrams\n");
+        if (best["bare receiver"] > 0)
+            std::fprintf(stderr, "  flood ratio VIEW page / bare receiver: %.2f\n",
+                         static_cast<double>(best["VIEW page"]) /
+                             static_cast<double>(best["bare receiver"]));
+    }
+    if (!g_cpuPerPacketUs.empty()) {
+        for (const auto& [what, values] : g_cpuPerPacketUs) {
+            std::fprintf(stderr, "  CPU per packet at 44/s, %s: median %.1f us (", what.c_str(),
+                         Median(values));
+            for (double v : values)
+                std::fprintf(stderr, " %.1f", v);
+            std::fprintf(stderr, " )\n");
+        }
+        if (g_cpuPerPacketUs.count("bare receiver") && g_cpuPerPacketUs.count("VIEW page"))
+            std::fprintf(stderr, "  CPU ratio VIEW page / bare receiver: %.2f\n",
+                         Median(g_cpuPerPacketUs["VIEW page"]) /
+                             Median(g_cpuPerPacketUs["bare receiver"]));
+    }
+    for (const auto& [what, runs] : g_ticks) {
+        std::fprintf(stderr, "  tick, %s, %.0f s: ArtDmx", what.c_str(), TickSeconds());
+        for (const TickRun& r : runs)
+            std::fprintf(stderr, " %lld", r.sent);
+        std::fprintf(stderr, "; interval p99 ms");
+        for (const TickRun& r : runs)
+            std::fprintf(stderr, " %.2f", r.p99Ms);
+        std::fprintf(stderr, "\n");
     }
 }
 

@@ -4,17 +4,36 @@
 #include "app/TForm1.h"
 #include "artnet/NodePage.h"
 #include "artnet/NodeProtocol.h"
+#include "artnet/UdpEndpoint.h"
 #include "common/QtBenchMain.h"
+#include "common/Spawn.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+std::int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::vector<std::uint8_t> Reply(int node) {
     std::vector<std::uint8_t> r(239, 0);
@@ -42,6 +61,7 @@ struct Tool {
         o.localPort = 0;
         o.programDir = tmp.path();
         o.dataDir = tmp.path();
+        o.logDir = tmp.filePath(QStringLiteral("log"));
         o.startTick = false;
         form = std::make_unique<TForm1>(o);
     }
@@ -102,8 +122,110 @@ void BM_HandleArtPollReplyNewNode(benchmark::State& state) {
 }
 BENCHMARK(BM_HandleArtPollReplyNewNode);
 
+// 256 nodes x 8 bound replies answering one search, sent as fast as a socket goes: how long
+// after the last reply the window lists the last node, beside the bare receiver taking the
+// same 2048 datagrams.
+constexpr int kNodes = 256, kBinds = 8;
+
+std::vector<std::vector<std::uint8_t>> SearchReplies() {
+    std::vector<std::vector<std::uint8_t>> replies;
+    for (int b = 1; b <= kBinds; ++b)
+        for (int node = 0; node < kNodes; ++node) {
+            replies.push_back(Reply(node));
+            replies.back()[211] = static_cast<std::uint8_t>(b);
+        }
+    return replies;
+}
+
+// Sends every reply to 127.0.0.1:port; returns the steady-clock time of the last send.
+std::int64_t SendAll(std::uint16_t port, const std::vector<std::vector<std::uint8_t>>& replies) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (const auto& r : replies)
+        ::sendto(fd, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::close(fd);
+    return SteadyNs();
+}
+
+std::map<std::string, std::vector<double>> g_listedMs;
+
+void BM_SearchBurstWindow(benchmark::State& state) {
+    Tool tool;
+    const auto replies = SearchReplies();
+    int received = 0;
+    tool.form->endpoint()->SetReceiver([&](std::span<const std::uint8_t> d, const QString& ip) {
+        ++received;
+        tool.form->NMUDP1DataReceived(d, ip);
+    });
+    std::int64_t lastSent = 0, listed = 0;
+    for (auto _ : state) {
+        std::thread sender(
+            [&] { lastSent = SendAll(tool.form->endpoint()->LocalPort(), replies); });
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (received == static_cast<int>(replies.size()) &&
+                tool.form->TreeView1->topLevelItemCount() == kNodes) {
+                tool.form->FlushScreen();
+                QApplication::processEvents(); // painted
+                listed = SteadyNs();
+                loop.quit();
+            }
+        });
+        poll.start(0);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        sender.join();
+        state.SetIterationTime(static_cast<double>(listed - lastSent) / 1e9);
+    }
+    const double ms = static_cast<double>(listed - lastSent) / 1e6;
+    g_listedMs["window"].push_back(ms);
+    state.counters["listed_after_last_reply_ms"] = ms;
+    state.counters["received"] = received;
+}
+BENCHMARK(BM_SearchBurstWindow)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SearchBurstBareReceiver(benchmark::State& state) {
+    const auto replies = SearchReplies();
+    Child bare = Spawn({BesideMe("bare_recvmmsg_receiver"), "10", std::to_string(replies.size())});
+    const int port = std::atoi(bare.ReadLine().substr(5).c_str());
+    std::int64_t lastSent = 0;
+    for (auto _ : state) {
+        lastSent = SendAll(static_cast<std::uint16_t>(port), replies);
+        state.SetIterationTime(0.001);
+    }
+    long long received = 0, cpuNs = 0, lastNs = 0;
+    std::sscanf(bare.Finish().c_str(), "received %lld cpu_ns %lld last_ns %lld", &received, &cpuNs,
+                &lastNs);
+    const double ms = static_cast<double>(lastNs - lastSent) / 1e6;
+    g_listedMs["bare receiver"].push_back(ms);
+    state.counters["last_received_after_last_reply_ms"] = ms;
+    state.counters["received"] = static_cast<double>(received);
+}
+BENCHMARK(BM_SearchBurstBareReceiver)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void PrintSummary() {
+    for (const auto& [what, values] : g_listedMs) {
+        std::fprintf(stderr, "256 x 8 replies, %s: done after the last reply (ms):", what.c_str());
+        for (double v : values)
+            std::fprintf(stderr, " %.1f", v);
+        std::fprintf(stderr, "\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunQtBenchmarks(argc, argv);
+    return RunQtBenchmarks(argc, argv, PrintSummary);
 }

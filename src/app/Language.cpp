@@ -2,6 +2,7 @@
 
 #include "app/AccessibleNames.h"
 #include "app/LanguageFile.h"
+#include "app/LanguageTexts.h"
 #include "app/TForm1.h"
 #include "dmx/DmxPage.h"
 #include "rdm/TForm2.h"
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+
+#include <limits>
 
 namespace {
 
@@ -33,20 +36,34 @@ void Language::ReadAdapterIndex() {
     if (!settings_.ConfigExists())
         return;
     const ProfileText config = settings_.ReadConfig();
-    AdapterIndex = config.Int("General", "IP", 0);
+    constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t index = config.Int("General", "IP", kNone);
+    AdapterIndex = index == kNone ? 0 : index;
+    SavedAdapter.index = index == kNone ? std::nullopt : std::optional<std::int32_t>(index);
+    SavedAdapter.address =
+        config.Text("General", QStringLiteral("IPAddress"), QString()).toStdString();
     form_.dmx().SendMode = dmx::ParseDmxSendMode(
         config.Text("DMX", QStringLiteral("Send"), QStringLiteral("broadcast")).toStdString());
 }
 
 void Language::WriteAdapterIndex() {
     settings_.WriteConfig("General", "IP", QString::number(AdapterIndex));
+    if (!SavedAdapter.address.empty())
+        settings_.WriteConfig("General", "IPAddress", QString::fromStdString(SavedAdapter.address));
+}
+
+QString Language::ConfiguredLanguage() {
+    if (!settings_.ConfigExists())
+        return QStringLiteral("CHS");
+    return settings_.ReadConfig().Text("Form1", QStringLiteral("Language"), QStringLiteral("CHS"));
+}
+
+QString Language::Text(const QString& key, const QString& fallback) const {
+    return mainFile_.Text("Texts", key, fallback);
 }
 
 void Language::ApplyMainLanguage() {
-    if (!settings_.ConfigExists())
-        return;
-    LanguageCode =
-        settings_.ReadConfig().Text("Form1", QStringLiteral("Language"), QStringLiteral("CHS"));
+    LanguageCode = ConfiguredLanguage();
     ApplyAccessibleNames(form_, LanguageCode);
     const QString fileName = LanguageCode == QLatin1String("ENU") ? QStringLiteral("lang_en.ini")
                                                                   : QStringLiteral("lang_ch.ini");
@@ -56,11 +73,13 @@ void Language::ApplyMainLanguage() {
     target.fileName = fileName;
     target.skipName = [this] { return form_.SpeedButtonSave->text(); };
     target.log = [this](const QString& line) { form_.Log(line); };
-    const QString error =
-        ApplyLanguageFile(form_, form_.Components(), settings_.ReadLanguageFile(fileName), target);
+    mainFile_ = settings_.ReadLanguageFile(fileName);
+    const QString error = ApplyLanguageFile(form_, form_.Components(), mainFile_, target);
     if (!error.isEmpty())
         form_.ShowError(error);
+    ApplyLanguageTexts(form_.Components(), mainFile_);
     form_.dmx().RenewFaderLabels();
+    form_.dmx().RelabelScenes();
 }
 
 void Language::ToggleLanguage() {
@@ -82,10 +101,7 @@ void Language::Label_fernwaveClick() {
 
 void Language::ApplyPatchLanguage(QWidget& window, const std::vector<QObject*>& components,
                                   const std::function<void()>& renewLabels) {
-    if (!settings_.ConfigExists())
-        return;
-    const QString code =
-        settings_.ReadConfig().Text("Form1", QStringLiteral("Language"), QStringLiteral("CHS"));
+    const QString code = ConfiguredLanguage();
     ApplyAccessibleNames(window, code);
     const QString fileName = code == QLatin1String("ENU") ? QStringLiteral("lang_en_2.ini")
                                                           : QStringLiteral("lang_ch_2.ini");
@@ -94,10 +110,11 @@ void Language::ApplyPatchLanguage(QWidget& window, const std::vector<QObject*>& 
     target.defaultCaption = QStringLiteral("RDM System");
     target.fileName = fileName;
     target.captionedOnly = true;
-    const QString error =
-        ApplyLanguageFile(window, components, settings_.ReadLanguageFile(fileName), target);
+    const ProfileText file = settings_.ReadLanguageFile(fileName);
+    const QString error = ApplyLanguageFile(window, components, file, target);
     if (!error.isEmpty())
         form_.ShowError(error);
+    ApplyLanguageTexts(components, file);
     if (renewLabels)
         renewLabels();
 }

@@ -2,6 +2,7 @@
 // "config.cfg", the language files and the run-time language switch of the main window.
 
 #include "app/SettingsFiles.h"
+#include "net/Ipv4.h"
 
 #include <QString>
 
@@ -19,6 +20,8 @@ public:
 
     QString LanguageCode = QStringLiteral("CHS");
     std::int32_t AdapterIndex = 0;
+    // The saved choice: its address restores it when indexes moved; none on a first start.
+    net::SavedAdapter SavedAdapter;
 
     void ReadAdapterIndex();
     void WriteAdapterIndex();
@@ -35,7 +38,15 @@ public:
 
     SettingsFiles& settings() { return settings_; }
 
+    // A text the main window builds itself, from the "Texts" section of its language file.
+    QString Text(const QString& key, const QString& fallback) const;
+
 private:
+    // The language of both windows: "Form1"/"Language" of "config.cfg", and "CHS" on a first
+    // start without the file, so the first start looks like every later start in Chinese.
+    QString ConfiguredLanguage();
+
     TForm1& form_;
     SettingsFiles settings_;
+    ProfileText mainFile_;
 };

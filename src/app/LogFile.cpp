@@ -36,6 +36,7 @@ bool LogFile::Open(QString* error) {
             *error = file_.errorString();
         return false;
     }
+    size_ = file_.size();
     return true;
 }
 
@@ -43,9 +44,10 @@ void LogFile::Append(const QString& line) {
     if (!file_.isOpen())
         return;
     const QByteArray bytes = line.toUtf8() + '\n';
-    if (file_.size() > 0 && file_.size() + bytes.size() > rotateBytes_)
+    if (size_ > 0 && size_ + bytes.size() > rotateBytes_)
         Rotate();
-    file_.write(bytes);
+    if (file_.write(bytes) == bytes.size())
+        size_ += bytes.size();
 }
 
 void LogFile::Flush() {
@@ -61,4 +63,5 @@ void LogFile::Rotate() {
         QFile::rename(Numbered(path, n), Numbered(path, n + 1));
     // A file that cannot be reopened ends the file log; the screen log goes on.
     file_.open(QIODevice::WriteOnly | QIODevice::Append);
+    size_ = 0;
 }

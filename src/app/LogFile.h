@@ -29,4 +29,5 @@ private:
     QString folder_;
     qint64 rotateBytes_;
     QFile file_;
+    qint64 size_ = 0; // kept here: asking the file would flush its buffer for every line
 };

@@ -18,7 +18,8 @@ class MessageLog : public QObject {
 public:
     static constexpr int kScreenLines = 100000;
     static constexpr int kTrimChunk = 1000; // lines over the limit before the box is trimmed
-    static constexpr int kBatchMs = 40;
+    // The window's tick flushes every 40 ms; this timer only serves when no tick runs.
+    static constexpr int kBatchMs = 50;
 
     MessageLog(QPlainTextEdit* box, std::unique_ptr<LogFile> file, QObject* parent);
 

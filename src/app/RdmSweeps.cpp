@@ -5,17 +5,14 @@ void RdmSweeps::Step(std::uint32_t uidCount, int selectedPatchRow, const Actions
     if (info.rounds != 0) {
         if (info.index < uidCount) {
             if (info.replyReceived == 1) {
-                CurrentUidIndex = static_cast<std::int32_t>(info.index);
-                actions.getDeviceInfo();
+                actions.getDeviceInfo(info.index);
                 info.replyReceived = 0;
                 info.tickCount = 0;
                 return;
             }
             ++info.tickCount;
-            if (info.tickCount == 2) {
-                CurrentUidIndex = static_cast<std::int32_t>(info.index);
-                actions.getDeviceInfo();
-            }
+            if (info.tickCount == 2)
+                actions.getDeviceInfo(info.index);
             if (info.tickCount >= 4) {
                 ++info.index;
                 info.tickCount = 0;
@@ -34,10 +31,9 @@ void RdmSweeps::Step(std::uint32_t uidCount, int selectedPatchRow, const Actions
         return;
     }
     if (identify.index < uidCount) {
-        CurrentUidIndex = static_cast<std::int32_t>(identify.index);
         const bool selected =
             selectedPatchRow >= 0 && static_cast<std::uint32_t>(selectedPatchRow) == identify.index;
-        actions.setIdentify(selected ? 1 : 0);
+        actions.setIdentify(identify.index, selected ? 1 : 0);
         ++identify.index;
         return;
     }
@@ -45,8 +41,11 @@ void RdmSweeps::Step(std::uint32_t uidCount, int selectedPatchRow, const Actions
     --identify.rounds;
 }
 
-void RdmSweeps::OnDeviceInfoReply(std::uint32_t uidCount) {
-    DeviceInfoSweep.replyReceived = 1;
-    if (DeviceInfoSweep.rounds != 0 && DeviceInfoSweep.index < uidCount)
-        ++DeviceInfoSweep.index;
+void RdmSweeps::OnDeviceInfoReply(std::uint32_t uidCount, int row) {
+    DeviceInfoSweepState& info = DeviceInfoSweep;
+    if (row < 0 || static_cast<std::uint32_t>(row) != info.index || info.replyReceived == 1)
+        return;
+    info.replyReceived = 1;
+    if (info.rounds != 0 && info.index < uidCount)
+        ++info.index;
 }

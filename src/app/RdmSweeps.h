@@ -19,19 +19,20 @@ struct IdentifySweepState {
 
 class RdmSweeps {
 public:
+    // Each request names its own row, so a sweep never moves the page's target.
     struct Actions {
-        std::function<void()> getDeviceInfo;           // RdmGetDeviceInfo for CurrentUidIndex
-        std::function<void(std::uint8_t)> setIdentify; // RdmSetIdentify for CurrentUidIndex
+        std::function<void(std::uint32_t row)> getDeviceInfo;
+        std::function<void(std::uint32_t row, std::uint8_t value)> setIdentify;
     };
 
     DeviceInfoSweepState DeviceInfoSweep;
     IdentifySweepState IdentifySweep;
-    std::int32_t CurrentUidIndex = 0;
 
     // One tick on the RDM page. uidCount: items of ComboBox_UID; selectedPatchRow: the row
     // selected in the patch window's list (-1 for none).
     void Step(std::uint32_t uidCount, int selectedPatchRow, const Actions& actions);
 
-    // A GET DEVICE_INFO response arrived.
-    void OnDeviceInfoReply(std::uint32_t uidCount);
+    // A GET DEVICE_INFO response arrived from the responder of `row`. Only the answer of
+    // the responder being asked moves the sweep on; a late or foreign one does not.
+    void OnDeviceInfoReply(std::uint32_t uidCount, int row);
 };

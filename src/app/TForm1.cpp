@@ -8,8 +8,10 @@
 #include "artnet/NodePage.h"
 #include "artnet/UdpEndpoint.h"
 #include "dmx/DmxPage.h"
+#include "files/SafeSave.h"
 #include "firmware/IapPage.h"
 #include "net/NetTools.h"
+#include "net/UdpPortUsers.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
 #include "serial/UsartPage.h"
@@ -32,18 +34,23 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
 // More ticks than this run at once (1 s) are worth a line in the log.
 constexpr std::int64_t kCatchUpWorthLogging = 1000 / TickSchedule::kPeriod.count();
 // Design sizes the width ratios are taken from before the window is first laid out.
-constexpr int kGridDesignWidth = 17 * 35 + 2;
+constexpr int kGridDesignColumn = 35;
+constexpr int kGridDesignWidth = 17 * kGridDesignColumn;
 constexpr int kSceneListDesignWidth = 3 * 80;
 } // namespace
 
@@ -59,16 +66,23 @@ TForm1::TForm1(const Options& options) : options_(options) {
     const bool logFileOpen = logFile->Open(&logFileError);
     const QString logFilePath = logFile->Path();
     log_ = std::make_unique<MessageLog>(Message, std::move(logFile), nullptr);
-    resize(1280, 800);
+    resize(kDefaultSize);
 
     errorDisplay = [this](const QString& message) {
         QMessageBox::critical(this, windowTitle(), message);
+    };
+    confirmDisplay = [this](const QString& question) {
+        return QMessageBox::question(this, windowTitle(), question,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
     };
 
     // Building the components binds the endpoint; a failure leaves the tool running.
     NMUDP1->SetRemotePort(options_.remotePort);
     QString bindError;
     const bool bound = NMUDP1->Bind(options_.localPort, &bindError);
+    if (options_.remotePort == 0) // tests: talk to this window's own port
+        NMUDP1->SetRemotePort(NMUDP1->LocalPort());
     NMUDP1->SetReceiver([this](std::span<const std::uint8_t> datagram, const QString& fromIp) {
         NMUDP1DataReceived(datagram, fromIp);
     });
@@ -90,6 +104,17 @@ TForm1::TForm1(const Options& options) : options_(options) {
     Label_fernwave->installEventFilter(this);
     StringGrid->installEventFilter(this);
     ListView1->installEventFilter(this);
+    TreeView1->viewport()->installEventFilter(this);
+
+    // The tree's width goes into config.cfg once the technician lets go of the splitter.
+    treeWidthSave_ = new QTimer(this);
+    treeWidthSave_->setSingleShot(true);
+    treeWidthSave_->setInterval(400);
+    connect(Splitter1, &QSplitter::splitterMoved, treeWidthSave_, qOverload<>(&QTimer::start));
+    connect(treeWidthSave_, &QTimer::timeout, this, [this] {
+        language_->settings().WriteConfig("Form1", "TreeWidth",
+                                          QString::number(Splitter1->sizes().value(0)));
+    });
 
     tickTimer_ = new QTimer(this);
     tickTimer_->setTimerType(Qt::PreciseTimer);
@@ -101,17 +126,36 @@ TForm1::TForm1(const Options& options) : options_(options) {
     if (!logFileOpen)
         Log(QStringLiteral("Log file %1 could not be opened (%2): the log is kept on screen only")
                 .arg(logFilePath, logFileError));
-    if (!bound)
-        Log(QStringLiteral("UDP port %1 could not be bound (%2): node search will report "
-                           "\"Port Error !!!\"")
-                .arg(options_.localPort)
-                .arg(bindError));
-    else if (NMUDP1->ReceiveBufferGranted() < UdpEndpoint::kWantedReceiveBuffer)
+    ReportPortUse(bound, bindError);
+    if (bound && NMUDP1->ReceiveBufferGranted() < UdpEndpoint::kWantedReceiveBuffer)
         Log(QStringLiteral("UDP receive buffer: %1 bytes granted of %2 asked; net.core.rmem_max "
                            "limits it, so heavy traffic may be dropped by the system during "
                            "short stalls")
                 .arg(NMUDP1->ReceiveBufferGranted())
                 .arg(UdpEndpoint::kWantedReceiveBuffer));
+}
+
+void TForm1::ReportPortUse(bool bound, const QString& bindError) {
+    if (!bound) {
+        Log(QStringLiteral("Port Error !!!"));
+        Log(language_
+                ->Text(QStringLiteral("PortHeld"),
+                       QStringLiteral("UDP port %1 is held by another program that does not "
+                                      "share it (%2): close that program (another Art-Net "
+                                      "tool or a node simulator), then start this tool again"))
+                .arg(options_.localPort)
+                .arg(bindError));
+        return;
+    }
+    // Replies to this PC go to one of the sockets on the port, not always to ours.
+    const int others = net::UdpSocketsOnPort(NMUDP1->LocalPort()) - 1;
+    if (others > 0)
+        Log(language_
+                ->Text(QStringLiteral("PortShared"),
+                       QStringLiteral("Another program also receives on UDP port %1: replies "
+                                      "from the nodes may go to it instead of this tool; "
+                                      "close it while you work with the nodes"))
+                .arg(NMUDP1->LocalPort()));
 }
 
 TForm1::~TForm1() {
@@ -167,14 +211,21 @@ bool TForm1::SendArtNetPacket(const QString& host, std::size_t length) {
     return false;
 }
 
+bool TForm1::Confirm(const QString& question) {
+    return confirmDisplay && confirmDisplay(question);
+}
+
 // --- start-up -------------------------------------------------------------------------------
 
 void TForm1::FormCreate() {
     language_->ReadAdapterIndex();  // 1
     language_->ApplyMainLanguage(); // 2
     LoadPictures();                 // 3
+    RestoreTreeWidth();
     // 4: the 1 ms resolution comes with the precise timer.
-    CenterOnScreen(this);               // 5
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) // 5
+        FitToScreen(screen->availableGeometry());
+    CenterOnScreen(this);
     TreeView1->clear();                 // 6
     net_->ListLocalAdapters();          // 7
     dmx_->ScrollBarDMXChange();         // 8
@@ -189,9 +240,10 @@ void TForm1::FormCreate() {
     usart_->EnumerateSerialPorts();   // 13
     ProgressBarIAP->setRange(0, 100); // 14
     ProgressBarNetIAP->setRange(0, 100);
-    StringGrid->resize(kGridDesignWidth, StringGrid->height()); // 15
-    GridWidthRatio = static_cast<float>(StringGrid->width()) /
-                     static_cast<float>(StringGrid->horizontalHeader()->defaultSectionSize());
+    // 15: the ratio of the grid's inner width (without frame and scroll bar) to a column, so
+    // the 17 columns fill the grid exactly at any width.
+    GridWidthRatio = static_cast<float>(kGridDesignWidth) / static_cast<float>(kGridDesignColumn);
+    FormResize();                      // the columns follow the ratio from here on
     PrepareSceneList();                // 16
     ComboBox_Fade->setCurrentIndex(2); // 17
     ComboBox_Hold->setCurrentIndex(2);
@@ -203,10 +255,37 @@ void TForm1::CenterOnScreen(QWidget* window) {
     if (const QScreen* screen =
             window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
-        window->move(available.x() + (available.width() - window->width()) / 2,
-                     available.y() + (available.height() - window->height()) / 2);
+        // The title bar and borders count too, so the whole window lands inside the area.
+        const QSize frame = FrameAllowance(*window);
+        window->move(available.x() +
+                         std::max(0, (available.width() - window->width() - frame.width()) / 2),
+                     available.y() +
+                         std::max(0, (available.height() - window->height() - frame.height()) / 2));
         window->show();
     }
+}
+
+QSize TForm1::FrameAllowance(const QWidget& window) {
+    // Known once a window manager has framed the window; until then a usual title bar.
+    const QSize framed = window.frameGeometry().size() - window.size();
+    return framed.expandedTo(QSize(kFrameAllowance.width(), kFrameAllowance.height()));
+}
+
+void TForm1::FitToScreen(const QRect& available) {
+    const QSize frame = FrameAllowance(*this);
+    const QSize room(available.width() - frame.width(), available.height() - frame.height());
+    // Every control stays reachable: the log and the grid give way first, the layout's
+    // minimum is the floor.
+    resize(kDefaultSize.boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
+void TForm1::RestoreTreeWidth() {
+    if (!language_->settings().ConfigExists())
+        return;
+    const int width =
+        language_->settings().ReadConfig().Int("Form1", "TreeWidth", kDefaultTreeWidth);
+    // The pages take whatever the window gains or loses from here on.
+    Splitter1->setSizes({std::clamp(width, TreeView1->minimumWidth(), 4000), 1000});
 }
 
 void TForm1::LoadPictures() {
@@ -226,6 +305,7 @@ void TForm1::LoadPictures() {
         const QString name = QLatin1String(file);
         const QString folder = FirstFolderHolding(folders, name);
         QPixmap pixmap;
+        // FirstFolderHolding takes regular files only: a named pipe would hold the start-up.
         if (!folder.isEmpty() && pixmap.load(QDir(folder).filePath(name))) {
             image->setPixmap(pixmap);
             loadedFrom[folder] << name;
@@ -263,8 +343,13 @@ void TForm1::PrepareSceneList() {
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->clear();
     ListView1->setColumnCount(3);
-    ListView1->setHeaderLabels(
-        {QStringLiteral("Scene"), QStringLiteral("Fade"), QStringLiteral("Hold")});
+    // The columns in the window's language; "Scene", "Fade", "Hold" without a language file.
+    const QStringList headings =
+        language_->Text(QStringLiteral("ListView1"), QStringLiteral("Scene|Fade|Hold"))
+            .split(QLatin1Char('|'));
+    ListView1->setHeaderLabels({headings.value(0, QStringLiteral("Scene")),
+                                headings.value(1, QStringLiteral("Fade")),
+                                headings.value(2, QStringLiteral("Hold"))});
     ListView1->resize(kSceneListDesignWidth, ListView1->height());
     for (int c = 0; c < 3; ++c)
         ListView1->setColumnWidth(c, kSceneListDesignWidth / 3);
@@ -273,31 +358,32 @@ void TForm1::PrepareSceneList() {
 }
 
 void TForm1::LoadShowFile() {
-    QFile file(DataFile(QStringLiteral("fernwave.show")));
-    if (!file.exists())
+    const QString name = DataFile(QStringLiteral("fernwave.show"));
+    files::ReadResult read = files::ReadRegularFile(
+        std::filesystem::path(QFile::encodeName(name).toStdString()), kShowFileBufferSize);
+    if (read.status == files::ReadResult::Status::Missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (read.status == files::ReadResult::Status::Refused) {
         Log(QStringLiteral("Fail to Open File!!!"));
+        Log(name + QStringLiteral(" is not read: ") + QString::fromLocal8Bit(read.error.c_str()));
         return;
     }
     showFileBuffer.assign(kShowFileBufferSize, 0);
-    const qint64 fileSize = file.size();
-    const qint64 read = file.read(reinterpret_cast<char*>(showFileBuffer.data()),
-                                  static_cast<qint64>(showFileBuffer.size()));
-    file.close();
-    const std::size_t used = read > 0 ? static_cast<std::size_t>(read) : 0;
+    std::copy(read.bytes.begin(), read.bytes.end(), showFileBuffer.begin());
+    const auto fileSize = static_cast<qint64>(read.size);
     if (fileSize > static_cast<qint64>(kShowFileBufferSize))
         Log(QStringLiteral("fernwave.show is %1 bytes; only the first %2 bytes were read")
                 .arg(fileSize)
                 .arg(kShowFileBufferSize));
-    dmx_->LoadShowRecords({showFileBuffer.data(), used});
+    dmx_->LoadShowRecords({showFileBuffer.data(), read.bytes.size()});
     Log(QStringLiteral("Configuration Rows:") + QString::number(fileSize));
 }
 
 void TForm1::FormResize() {
     if (GridWidthRatio > 0.0f) {
-        const int column =
-            static_cast<int>(static_cast<float>(StringGrid->width()) / GridWidthRatio);
+        const int column = static_cast<int>(
+            static_cast<float>(StringGrid->maximumViewportSize().width() - GridScrollBarWidth()) /
+            GridWidthRatio);
         if (column > 0) {
             StringGrid->horizontalHeader()->setDefaultSectionSize(column);
             for (int c = 0; c < StringGrid->columnCount(); ++c)
@@ -330,9 +416,36 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     // The grid and the scene list follow the window only once their page is laid out.
-    if (event->type() == QEvent::Resize && (watched == StringGrid || watched == ListView1))
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+        (watched == StringGrid || watched == ListView1))
         FormResize();
+    if (event->type() == QEvent::ToolTip && watched == TreeView1->viewport())
+        return ShowTreeToolTip(static_cast<QHelpEvent*>(event));
     return QWidget::eventFilter(watched, event);
+}
+
+int TForm1::GridScrollBarWidth() const {
+    // The vertical bar shows whenever the 33 rows are taller than the grid.
+    const int rows = StringGrid->rowCount() * StringGrid->verticalHeader()->defaultSectionSize();
+    if (StringGrid->maximumViewportSize().height() >= rows)
+        return 0;
+    return StringGrid->verticalScrollBar()->sizeHint().width();
+}
+
+bool TForm1::ShowTreeToolTip(QHelpEvent* event) {
+    // Node names are longer than the tree is wide: the whole text, and the item's own note.
+    const QTreeWidgetItem* item = TreeView1->itemAt(event->pos());
+    if (!item) {
+        QToolTip::hideText();
+        return true;
+    }
+    QString text = item->text(0);
+    const QString own = item->toolTip(0);
+    if (!own.isEmpty() && own != text)
+        text += QLatin1Char('\n') + own;
+    QToolTip::showText(event->globalPos(), text, TreeView1->viewport(),
+                       TreeView1->visualItemRect(item));
+    return true;
 }
 
 void TForm1::FormDestroy() {
@@ -357,7 +470,10 @@ TickSchedule::Clock::time_point TForm1::TickNow() const {
 void TForm1::TickTimerFired() {
     if (TimerId == 0)
         return;
-    const TickSchedule::Due due = tickSchedule_.Take(TickNow());
+    const TickSchedule::Clock::time_point now = TickNow();
+    const TickSchedule::Due due = tickSchedule_.Take(now);
+    dmx_->ForgetSilentSources(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count());
     for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
         OnTick();
     if (due.run - 1 > kCatchUpWorthLogging)
@@ -368,6 +484,9 @@ void TForm1::TickTimerFired() {
                            "skipped")
                 .arg(TickSchedule::kMaxCatchUp * TickSchedule::kPeriod.count() / 1000)
                 .arg(due.skipped));
+    // Collected log lines and the VIEW grid go on screen with the tick: no wake-up of their
+    // own, and one paint for both.
+    FlushScreen();
     if (TimerId == 0)
         return;
     const auto wait =
@@ -404,8 +523,10 @@ void TForm1::OnTick() {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
         const RdmSweeps::Actions actions{
-            [this] { rdm_->RdmGetDeviceInfo(); },
-            [this](std::uint8_t value) { rdm_->RdmSetIdentify(value); }};
+            [this](std::uint32_t row) { rdm_->RdmGetDeviceInfo(static_cast<int>(row)); },
+            [this](std::uint32_t row, std::uint8_t value) {
+                rdm_->RdmSetIdentify(static_cast<int>(row), value);
+            }};
         sweeps.Step(static_cast<std::uint32_t>(ComboBox_UID->count()),
                     form2_ ? form2_->SelectedRow() : -1, actions);
     }
@@ -457,6 +578,9 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
         rdm_->HandleRdmResponse(fromIp);
         break;
     case artnet::Route::Dmx:
+        dmx_->CountSource(fromIp, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      TickNow().time_since_epoch())
+                                      .count());
         dmx_->HandleArtDmx(fromIp);
         break;
     case artnet::Route::Drop:

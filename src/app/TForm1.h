@@ -7,6 +7,7 @@
 #include "app/RdmSweeps.h"
 #include "app/TickSchedule.h"
 #include "artnet/ArtNetLink.h"
+#include "net/Ipv4.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,17 +16,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QHelpEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
@@ -47,8 +51,8 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        std::uint16_t localPort = artnet::kPort; // 0: any free port (tests)
-        std::uint16_t remotePort = artnet::kPort;
+        std::uint16_t localPort = artnet::kPort;  // 0: any free port (tests)
+        std::uint16_t remotePort = artnet::kPort; // 0: the bound local port (tests)
         QString programDir;    // settings and language files; empty: the program's folder
         QString dataDir;       // show, recording and picture files; empty: the working folder
         QString userConfigDir; // config.cfg when programDir is read-only; empty: the user's
@@ -56,6 +60,8 @@ public:
         QString logDir;        // the log file's folder; empty: the user's state folder
                                // ($XDG_STATE_HOME/novagate or ~/.local/state/novagate)
         bool startTick = true;
+        // The adapters to list instead of the system's (tests list loopback only).
+        std::optional<std::vector<net::AdapterAddress>> adapters;
         // The tick's clock; empty: the steady clock (tests step their own).
         std::function<TickSchedule::Clock::time_point()> tickClock;
     };
@@ -75,6 +81,9 @@ public:
     // A received datagram that failed a check and changed nothing: says why, rate-limited.
     void LogIgnored(const QString& fromIp, const QString& cause) { ignored_.Ignore(fromIp, cause); }
     std::function<void(const QString&)> errorDisplay; // replaced by tests
+    // Asks before an action that reaches beyond what the technician pointed at; true to go on.
+    bool Confirm(const QString& question);
+    std::function<bool(const QString&)> confirmDisplay; // replaced by tests
 
     // Sends bytes 0..length-1 of ArtNetTxBuffer to host:remote port. From a click a failure
     // throws (the error display shows it); from the tick it is logged once until a send works.
@@ -103,6 +112,12 @@ public:
     void UpdateScreen(); // the VIEW page's grid from DmxOutputFrame
     static QStringList StartupBanner();
     static void CenterOnScreen(QWidget* window);
+    // Sizes the window to open inside the available screen area: the default size where it
+    // fits, else the area less a title bar, never below the size that shows every control.
+    void FitToScreen(const QRect& available);
+    static QSize FrameAllowance(const QWidget& window);
+    static constexpr QSize kDefaultSize{1280, 800};
+    static constexpr QSize kFrameAllowance{8, 40};
 
     void SetForm2(TForm2* form2) { form2_ = form2; }
     TForm2* Form2() const { return form2_; }
@@ -115,10 +130,10 @@ public:
     UsartPage& usart() { return *usart_; }
     IapPage& iap() { return *iap_; }
 
-    RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep, CurrentUidIndex
+    RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep
     std::uint32_t TimerId = 0;
     std::int32_t IapTickCounter = 0;
-    float GridWidthRatio = 1.0f;
+    float GridWidthRatio = 0.0f; // 0 until start-up takes it: the grid keeps its columns
     float SceneListWidthRatio = 1.0f;
     static constexpr std::size_t kShowFileBufferSize = 1048576;
     std::vector<std::uint8_t> showFileBuffer; // 1 MiB, filled by the last step of start-up
@@ -131,6 +146,8 @@ public:
     QPushButton* SpeedButton2;
     QPushButton* SpeedButton3;
     QTreeWidget* TreeView1;
+    QSplitter* Splitter1; // between the tree and the pages
+    static constexpr int kDefaultTreeWidth = 260;
     QPlainTextEdit* Message; // MessageLog
     QTabWidget* PageControl1;
     QGroupBox* GroupBox1;
@@ -218,15 +235,21 @@ private:
     void BuildLayout();           // TForm1Layout.cpp
     void ApplyDesignAppearance(); // TForm1Layout.cpp
     void LoadPictures();
+    void RestoreTreeWidth();
+    int GridScrollBarWidth() const;
+    bool ShowTreeToolTip(QHelpEvent* event);
     void FillStringGrid();
     void PrepareSceneList();
     void LoadShowFile();
+    // Start-up: the port is held by another program, or shared with one; said once.
+    void ReportPortUse(bool bound, const QString& bindError);
     void Register(QObject* component) { components_.push_back(component); }
     TickSchedule::Clock::time_point TickNow() const;
 
     Options options_;
     artnet::ArtNetLink link_;
     QTimer* tickTimer_ = nullptr;
+    QTimer* treeWidthSave_ = nullptr;
     TickSchedule tickSchedule_;
     bool inTick_ = false;
     bool tickSendFailed_ = false;

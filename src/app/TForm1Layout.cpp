@@ -1,6 +1,7 @@
 // The main window's controls: names, kinds, default texts, items, limits and visibility.
 
 #include "app/TForm1.h"
+#include "app/ToggleCaption.h"
 #include "app/UpDown.h"
 #include "artnet/UdpEndpoint.h"
 
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -89,7 +91,7 @@ void TForm1::BuildLayout() {
         button(this, "SpeedButton3", QStringLiteral("清除"), QStyle::SP_DialogResetButton);
     TreeView1 = Named(new QTreeWidget(this), "TreeView1");
     TreeView1->setHeaderHidden(true);
-    TreeView1->setFixedWidth(260);
+    TreeView1->setMinimumWidth(120);
     Register(TreeView1);
     Message = Named(new QPlainTextEdit(this), "Message");
     Message->setReadOnly(true);
@@ -223,6 +225,8 @@ void TForm1::BuildLayout() {
         SpeedButton9 = button(TabSheet2, "SpeedButton9", QStringLiteral("写Write"));
         BitBtn_Identify = button(TabSheet2, "BitBtn_Identify", QStringLiteral("识别Identify"),
                                  QStyle::SP_MessageBoxInformation);
+        new ToggleCaption(BitBtn_Identify, QStringLiteral("识别Identify"),
+                          QStringLiteral("取消识别"));
         ImageB = label(TabSheet2, "ImageB", QString());
         ImageB->setCursor(Qt::PointingHandCursor);
 
@@ -300,6 +304,7 @@ void TForm1::BuildLayout() {
         SpeedButton_Delete = button(TabSheet3, "SpeedButton_Delete", QStringLiteral("删除"));
         SpeedButton18 =
             button(TabSheet3, "SpeedButton18", QStringLiteral("Run"), QStyle::SP_MediaPlay);
+        new ToggleCaption(SpeedButton18, QStringLiteral("Run"), QStringLiteral("Stop"));
         SpeedButton22 = button(TabSheet3, "SpeedButton22", QString(), QStyle::SP_DialogSaveButton);
         Label25 = label(TabSheet3, "Label25", QStringLiteral("渐变ms:"));
         Label26 = label(TabSheet3, "Label26", QStringLiteral("保持ms:"));
@@ -347,6 +352,7 @@ void TForm1::BuildLayout() {
         Register(StringGrid);
         SpeedButton23 =
             button(TabSheet4, "SpeedButton23", QStringLiteral("录制"), QStyle::SP_DialogYesButton);
+        new ToggleCaption(SpeedButton23, QStringLiteral("录制"), QStringLiteral("停止"));
         SpeedButton23->setVisible(false);
         SpeedButton24 =
             button(TabSheet4, "SpeedButton24", QStringLiteral("播放"), QStyle::SP_MediaPlay);
@@ -454,6 +460,7 @@ void TForm1::BuildLayout() {
         Memo1 = Named(new QPlainTextEdit(TabSheet6), "Memo1");
         Memo1->setPlainText(QStringLiteral(
             "请打开烧录文件 ->\n按中间大键等待复位灯具 ->\n按开始IAP按钮 ->\n下载速度可调  ->"));
+        Memo1->setProperty("leadingLines", 4); // the instructions, before any file details
         Register(Memo1);
         PanelSave = new QFrame(TabSheet6);
         SpeedButtonSave =
@@ -466,9 +473,10 @@ void TForm1::BuildLayout() {
         grid->addWidget(SpeedButton17, 1, 1, 1, 2);
         grid->addWidget(SpeedButton19, 2, 1, 1, 2);
         grid->addWidget(ComboBoxSpeed, 3, 1, 1, 2);
-        grid->addWidget(Label27, 4, 0);
-        grid->addWidget(EditIAP, 4, 1, 1, 2);
-        grid->addWidget(ProgressBarNetIAP, 5, 0, 1, 3);
+        // The marker box spans the page, so its 25 characters show whole.
+        grid->addWidget(Label27, 4, 0, 1, 3);
+        grid->addWidget(EditIAP, 5, 0, 1, 3);
+        grid->addWidget(ProgressBarNetIAP, 6, 0, 1, 3);
         grid->setColumnStretch(0, 1);
     }
 
@@ -505,12 +513,20 @@ void TForm1::BuildLayout() {
     bottomRight->addStretch();
     bottomRight->addWidget(Panel1);
     right->addLayout(bottomRight);
-    auto* body = new QHBoxLayout;
-    body->addWidget(TreeView1);
-    body->addLayout(right, 1);
+    // The technician widens the tree to read long node names; the width is kept.
+    Splitter1 = Named(new QSplitter(Qt::Horizontal, this), "Splitter1");
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(TreeView1);
+    auto* pages = new QWidget(Splitter1);
+    right->setContentsMargins(0, 0, 0, 0);
+    pages->setLayout(right);
+    Splitter1->addWidget(pages);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({kDefaultTreeWidth, 1000});
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
-    root->addLayout(body, 1);
+    root->addWidget(Splitter1, 1);
 
     PageControl1->setCurrentWidget(TabSheet2);
 }

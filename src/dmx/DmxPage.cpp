@@ -1,21 +1,25 @@
 #include "dmx/DmxPage.h"
 
+#include "app/GuardedSlot.h"
+#include "app/Language.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
+#include "app/ToggleCaption.h"
 #include "artnet/ArtNetPacket.h"
 #include "artnet/NodePage.h"
 #include "dmx/ArtDmxIn.h"
 #include "dmx/ShowFile.h"
+#include "rdm/TForm2.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -28,10 +32,6 @@
 
 namespace {
 
-const QString kRun = QStringLiteral("Run");
-const QString kStop = QStringLiteral("Stop");
-const QString kRecord = QStringLiteral("录制");
-const QString kStopRecording = QStringLiteral("停止");
 const QString kRecordingLine = QStringLiteral("DMX文件录制中。。。");
 const QString kShowFileName = QStringLiteral("fernwave.show");
 const QString kRecordingFileName = QStringLiteral("fernwave.dmx");
@@ -63,6 +63,8 @@ const QString& LevelText(std::uint8_t level) {
     return texts[level];
 }
 
+constexpr int kGridRefreshFallbackMs = 50;
+
 std::uint16_t ClampUniverse(std::int32_t value) {
     return static_cast<std::uint16_t>(std::clamp(value, 0, dmx::kMaxUniverse));
 }
@@ -71,7 +73,7 @@ std::uint16_t ClampUniverse(std::int32_t value) {
 
 DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     shownLevels_.fill(-1);
-    // The grid follows the frame at most once per screen refresh, however fast packets come.
+    // The grid follows the frame at most once per tick, however fast packets come.
     gridRefresh_->setSingleShot(true);
     QObject::connect(gridRefresh_, &QTimer::timeout, &form_, [this] { UpdateScreen(); });
 
@@ -88,16 +90,16 @@ DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     QObject::connect(form_.UpDowndmxuni, &UpDown::clicked, &form_,
                      [this](UpDown::Button b) { UpDowndmxuniClick(b); });
     QObject::connect(form_.SpeedButton11, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton11Click(); });
+                     Guarded(form_, [this] { SpeedButton11Click(); }));
 
     QObject::connect(form_.SpeedButton_Add, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton_AddClick(); });
+                     Guarded(form_, [this] { SpeedButton_AddClick(); }));
     QObject::connect(form_.SpeedButton_Delete, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton_DeleteClick(); });
+                     Guarded(form_, [this] { SpeedButton_DeleteClick(); }));
     QObject::connect(form_.SpeedButton18, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton18Click(); });
+                     Guarded(form_, [this] { SpeedButton18Click(); }));
     QObject::connect(form_.SpeedButton22, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton22Click(); });
+                     Guarded(form_, [this] { SpeedButton22Click(); }));
     QObject::connect(form_.ComboBox_Fade, &QComboBox::editTextChanged, &form_,
                      [this] { ComboBox_FadeChange(); });
     QObject::connect(form_.ComboBox_Hold, &QComboBox::editTextChanged, &form_,
@@ -124,9 +126,26 @@ DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     QObject::connect(form_.UpDownviewuni, &UpDown::clicked, &form_,
                      [this](UpDown::Button b) { UpDownviewuniClick(b); });
     QObject::connect(form_.SpeedButton23, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton23Click(); });
+                     Guarded(form_, [this] { SpeedButton23Click(); }));
     // Without the button there is no way to start a recording.
     form_.SpeedButton23->setVisible(true);
+
+    // Levels written while the page was hidden (monitor, recording, patch window) show when
+    // it is shown again.
+    QObject::connect(form_.PageControl1, &QTabWidget::currentChanged, &form_, [this] {
+        if (form_.PageControl1->currentWidget() == form_.TabSheet3)
+            RefreshFaders();
+    });
+}
+
+void DmxPage::FrameWritten() {
+    RefreshFaders();
+    ShowOnPatchWindow();
+}
+
+void DmxPage::ShowOnPatchWindow() {
+    if (TForm2* patch = form_.Form2(); patch && patch->isVisible())
+        patch->ShowFrame();
 }
 
 // --- output page ----------------------------------------------------------------------------
@@ -139,6 +158,8 @@ void DmxPage::ScrollBarChange(int fader) {
         return;
     DmxOutputFrame[element] = static_cast<std::uint8_t>(level);
     form_.Label_D[k]->setText(LevelText(static_cast<std::uint8_t>(level)));
+    if (!refreshing_) // a fader moved on this page, not one following the frame
+        ShowOnPatchWindow();
 }
 
 void DmxPage::ScrollBarDMXChange() {
@@ -151,12 +172,19 @@ void DmxPage::ScrollBarDMXChange() {
 }
 
 void DmxPage::RefreshFaders() {
+    const bool outer = !refreshing_;
+    refreshing_ = true;
     for (int k = 0; k < 12; ++k) {
         QScrollBar* fader = form_.ScrollBar[static_cast<std::size_t>(k)];
         const int position = 255 - DmxOutputFrame[static_cast<std::size_t>(FaderWindowStart + k)];
         if (fader->value() != position)
             fader->setValue(position); // runs that fader's change handler
+        // A fader already in place may still have an old label.
+        form_.Label_D[static_cast<std::size_t>(k)]->setText(
+            LevelText(DmxOutputFrame[static_cast<std::size_t>(FaderWindowStart + k)]));
     }
+    if (outer)
+        refreshing_ = false;
 }
 
 void DmxPage::RenewFaderLabels() {
@@ -222,6 +250,7 @@ void DmxPage::SpeedButton11Click() {
     }
     form_.ListView1->clear();
     SceneTable.Clear();
+    FrameWritten();
 }
 
 void DmxPage::SendArtDmx() {
@@ -250,20 +279,30 @@ void DmxPage::AppendSceneRow(const QString& caption, const dmx::Scene& scene) {
     row->setText(2, QString::number(scene.holdMs));
 }
 
+std::optional<std::uint32_t> DmxPage::ReadSceneTime(const QString& text) {
+    const auto value = numericbox::ReadNumber(text);
+    if (!value) {
+        form_.ShowError(numericbox::ConversionErrorText(text));
+        return std::nullopt;
+    }
+    // The show file keeps 16 bits per time: a longer one would come back cut without a word.
+    if (*value > static_cast<std::int32_t>(dmx::kMaxSceneTimeMs)) {
+        form_.ShowError(QStringLiteral("'%1' ms is too long: a scene time is at most %2 ms")
+                            .arg(text)
+                            .arg(dmx::kMaxSceneTimeMs));
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*value);
+}
+
 void DmxPage::SpeedButton_AddClick() {
     // Both times first, so a bad box adds nothing.
-    const QString fadeText = form_.ComboBox_Fade->currentText();
-    const auto fade = numericbox::ReadNumber(fadeText);
-    if (!fade) {
-        form_.ShowError(numericbox::ConversionErrorText(fadeText));
+    const auto fade = ReadSceneTime(form_.ComboBox_Fade->currentText());
+    if (!fade)
         return;
-    }
-    const QString holdText = form_.ComboBox_Hold->currentText();
-    const auto hold = numericbox::ReadNumber(holdText);
-    if (!hold) {
-        form_.ShowError(numericbox::ConversionErrorText(holdText));
+    const auto hold = ReadSceneTime(form_.ComboBox_Hold->currentText());
+    if (!hold)
         return;
-    }
     dmx::Scene scene;
     scene.levels = DmxOutputFrame;
     scene.fadeMs = static_cast<std::uint32_t>(*fade);
@@ -273,7 +312,7 @@ void DmxPage::SpeedButton_AddClick() {
                       .arg(dmx::SceneTable::kCapacity));
         return;
     }
-    AppendSceneRow(QStringLiteral("No.") + QString::number(SceneTable.size()), scene);
+    AppendSceneRow(SceneCaption(SceneTable.size()), scene);
 }
 
 void DmxPage::SpeedButton_DeleteClick() {
@@ -295,7 +334,7 @@ void DmxPage::ListView1Click() {
     const dmx::Scene& scene = SceneTable.at(SelectedScene);
     DmxOutputFrame = scene.levels;
     RecallTimeTexts(scene);
-    RefreshFaders();
+    FrameWritten();
 }
 
 void DmxPage::RecallTimeTexts(const dmx::Scene& scene) {
@@ -317,12 +356,9 @@ void DmxPage::TimeEdit(bool fade) {
     if (settingTimeTexts_ || noSceneSelected_ || SelectedScene >= SceneTable.size())
         return;
     QComboBox* box = fade ? form_.ComboBox_Fade : form_.ComboBox_Hold;
-    const QString text = box->currentText();
-    const auto value = numericbox::ReadNumber(text);
-    if (!value) {
-        form_.ShowError(numericbox::ConversionErrorText(text));
+    const auto value = ReadSceneTime(box->currentText());
+    if (!value)
         return;
-    }
     dmx::Scene& scene = SceneTable.at(SelectedScene);
     (fade ? scene.fadeMs : scene.holdMs) = static_cast<std::uint32_t>(*value);
     RebuildSceneList();
@@ -332,19 +368,29 @@ void DmxPage::RebuildSceneList() {
     form_.ListView1->clear();
     const auto scenes = SceneTable.InUse();
     for (std::size_t i = 0; i < scenes.size(); ++i)
-        AppendSceneRow(QStringLiteral("场景") + QString::number(i + 1), scenes[i]);
+        AppendSceneRow(SceneCaption(i + 1), scenes[i]);
+}
+
+QString DmxPage::SceneCaption(std::size_t number) const {
+    // One caption for every row, in the window's language.
+    const QString prefix = form_.language().Text(QStringLiteral("SceneRow"), QStringLiteral("No."));
+    // "Scene 1" in words written with spaces, "场景1" and "No.1" as they stand.
+    const bool word =
+        !prefix.isEmpty() && prefix.back().isLetter() && prefix.back().unicode() < 0x80;
+    return prefix + (word ? QStringLiteral(" ") : QString()) + QString::number(number);
+}
+
+void DmxPage::RelabelScenes() {
+    for (int i = 0; i < form_.ListView1->topLevelItemCount(); ++i)
+        form_.ListView1->topLevelItem(i)->setText(0, SceneCaption(static_cast<std::size_t>(i) + 1));
 }
 
 void DmxPage::SpeedButton18Click() {
     if (SceneTable.size() == 0)
         return;
-    if (form_.SpeedButton18->text() == kRun) {
-        form_.SpeedButton18->setText(kStop);
-        Player.PlayerRunning = true;
-    } else {
-        form_.SpeedButton18->setText(kRun);
-        Player.PlayerRunning = false;
-    }
+    ToggleCaption* runStop = ToggleCaption::Of(form_.SpeedButton18);
+    runStop->Flip();
+    Player.PlayerRunning = runStop->IsOn();
 }
 
 void DmxPage::ScenePlayerStep() {
@@ -357,7 +403,7 @@ void DmxPage::ScenePlayerStep() {
         form_.Log(QStringLiteral("运行场景") + QString::number(Player.CurrentScene + 1));
     }
     if (step.refreshFaders)
-        RefreshFaders();
+        FrameWritten();
 }
 
 void DmxPage::TickJob() {
@@ -389,7 +435,7 @@ void DmxPage::LoadShowRecords(std::span<const std::uint8_t> file) {
     const dmx::ShowLoadResult result = dmx::DecodeShow(file, SceneTable);
     const auto scenes = SceneTable.InUse();
     for (std::size_t i = before; i < scenes.size(); ++i)
-        AppendSceneRow(QStringLiteral("No.") + QString::number(i + 1), scenes[i]);
+        AppendSceneRow(SceneCaption(i + 1), scenes[i]);
     if (result.dropped > 0)
         form_.Log(QStringLiteral("%1: %2 scenes beyond the first %3 were dropped")
                       .arg(kShowFileName)
@@ -425,18 +471,49 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
     ScheduleGridRefresh();
 }
 
-void DmxPage::ScheduleGridRefresh() {
-    if (gridRefresh_->isActive())
+void DmxPage::CountSource(const QString& fromIp, std::int64_t nowNs) {
+    const std::span<const std::uint8_t> datagram = form_.link().RxDatagram();
+    const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(datagram);
+    if (header.opcode != artnet::OpDmx && header.opcode != artnet::OpNzs)
         return;
-    const QScreen* screen = form_.screen();
-    const qreal hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-    gridRefresh_->start(static_cast<int>(1000.0 / hz));
+    const dmx::ArtDmxData data = dmx::CheckArtDmxData(datagram);
+    if (data.problem)
+        return; // the monitor says why, when it is shown
+    // Packets come from few senders: the address text is parsed only when it changes.
+    if (fromIp != lastSourceText_) {
+        lastSourceText_ = fromIp;
+        lastSourceIpv4_ = QHostAddress(fromIp).toIPv4Address();
+    }
+    const dmx::SourceTable::Recorded recorded =
+        Sources.Record(header.universe, lastSourceIpv4_, header.sequence,
+                       datagram.subspan(artnet::kDmxDataOffset, data.channels), nowNs);
+    if (recorded.replacedSource)
+        form_.Log(QStringLiteral("Universe %1 has more than %2 sources: %3, silent longest, is no "
+                                 "longer counted")
+                      .arg(header.universe)
+                      .arg(dmx::SourceTable::kSourcesPerUniverse)
+                      .arg(QHostAddress(recorded.replacedIpv4).toString()));
+}
+
+void DmxPage::ForgetSilentSources(std::int64_t nowNs) {
+    if (nowNs - sourcesSweptNs_ < dmx::kSecondNs)
+        return;
+    sourcesSweptNs_ = nowNs;
+    Sources.RemoveSilent(nowNs);
+}
+
+void DmxPage::ScheduleGridRefresh() {
+    // The window's tick refreshes the grid every 40 ms (below any screen's refresh rate); this
+    // timer only serves when no tick runs.
+    if (!gridRefresh_->isActive())
+        gridRefresh_->start(kGridRefreshFallbackMs);
 }
 
 void DmxPage::FlushScreen() {
     if (!gridRefresh_->isActive())
         return;
     gridRefresh_->stop();
+    FrameWritten(); // faders on screen follow the received levels as the grid does
     UpdateScreen();
 }
 
@@ -449,7 +526,7 @@ void DmxPage::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
                                  "kept")
                       .arg(kRecordingFileName, QString::fromStdString(error))
                       .arg(RecordingFile.RecordCount()));
-        form_.SpeedButton23->setText(kRecord);
+        ToggleCaption::Of(form_.SpeedButton23)->Set(false);
         return;
     }
     if (sequence == 255)
@@ -532,7 +609,8 @@ std::uint16_t DmxPage::ViewUniverse() {
 }
 
 void DmxPage::SpeedButton23Click() {
-    if (form_.SpeedButton23->text() == kRecord) {
+    ToggleCaption* record = ToggleCaption::Of(form_.SpeedButton23);
+    if (!record->IsOn()) {
         std::string error;
         const QString path = form_.DataFile(kRecordingFileName);
         if (!RecordingFile.Open(QFileInfo(path).filesystemAbsoluteFilePath(), &error)) {
@@ -540,11 +618,11 @@ void DmxPage::SpeedButton23Click() {
                           .arg(kRecordingFileName, QString::fromStdString(error)));
             return;
         }
-        form_.SpeedButton23->setText(kStopRecording);
+        record->Set(true);
         form_.Log(kRecordingLine);
         return;
     }
-    form_.SpeedButton23->setText(kRecord);
+    record->Set(false);
     if (!RecordingFile.IsOpen())
         return; // another caption, or a recording that already stopped on a write failure
     RecordingFile.Close();

@@ -8,6 +8,7 @@
 #include "dmx/RecordingFile.h"
 #include "dmx/ScenePlayer.h"
 #include "dmx/SceneTable.h"
+#include "dmx/SourceTable.h"
 
 #include <QString>
 
@@ -29,8 +30,10 @@ public:
 
     void ScrollBarChange(int fader); // ScrollBar1Change .. ScrollBar12Change (fader 0..11)
     void ScrollBarDMXChange();       // also start-up step 8
-    void RefreshFaders();            // faders follow DmxOutputFrame (after any frame write)
-    void RenewFaderLabels();         // language step: numbers back into the fader labels
+    void RefreshFaders();            // faders and level labels follow DmxOutputFrame
+    // After a write of DmxOutputFrame from elsewhere: every fader on screen shows the frame.
+    void FrameWritten();
+    void RenewFaderLabels(); // language step: numbers back into the fader labels
     void Edit_dmxuniChange();
     void Edit_dmxuniClick();
     void UpDowndmxuniClick(UpDown::Button button);
@@ -56,6 +59,7 @@ public:
     void SpeedButton18Click(); // Run / Stop
     void SpeedButton22Click(); // save the show file
     void RebuildSceneList();
+    void RelabelScenes(); // row captions in the window's language
     void ScenePlayerStep();
     void LoadShowRecords(std::span<const std::uint8_t> file); // start-up step 18
     void TickJob(); // scene step when running, then one ArtDmx
@@ -64,8 +68,12 @@ public:
     dmx::RecordingWriter RecordingFile; // recording exactly while open
 
     void HandleArtDmx(const QString& fromIp);
-    void UpdateScreen(); // grid cells from DmxOutputFrame
-    void FlushScreen();  // a grid refresh that is due, now
+    // Who sends what: every ArtDmx and ArtNzs, on every page, counted for its universe.
+    dmx::SourceTable Sources;
+    void CountSource(const QString& fromIp, std::int64_t nowNs);
+    void ForgetSilentSources(std::int64_t nowNs); // at most once a second (from the tick)
+    void UpdateScreen();                          // grid cells from DmxOutputFrame
+    void FlushScreen();                           // a grid refresh that is due, now
     void Edit_viewuniChange();
     void Edit_viewuniClick();
     void UpDownviewuniClick(UpDown::Button button);
@@ -74,7 +82,12 @@ public:
 
 private:
     void AppendSceneRow(const QString& caption, const dmx::Scene& scene);
+    QString SceneCaption(std::size_t number) const;
+    void ShowOnPatchWindow(); // the open patch window's faders follow the frame
     void RecallTimeTexts(const dmx::Scene& scene);
+    // A fade or hold box read as a time: a conversion error or a time longer than the show file
+    // holds is shown by the error display and gives nothing.
+    std::optional<std::uint32_t> ReadSceneTime(const QString& text);
     void TimeEdit(bool fade);
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
 
@@ -83,9 +96,13 @@ private:
     TForm1& form_;
     QTimer* gridRefresh_;
     bool settingTimeTexts_ = false;
+    bool refreshing_ = false; // faders following the frame
     bool noSceneSelected_ = false;
     QString dmxUniverseText_ = QStringLiteral("0");
     std::uint16_t dmxUniverse_ = 0;
+    std::int64_t sourcesSweptNs_ = 0;
+    QString lastSourceText_;
+    std::uint32_t lastSourceIpv4_ = 0;
     QString viewUniverseText_ = QStringLiteral("0");
     std::uint16_t viewUniverse_ = 0;
     std::array<std::int16_t, dmx::kChannels> shownLevels_; // grid cell texts; -1: unknown

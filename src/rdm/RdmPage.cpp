@@ -1,11 +1,13 @@
 #include "rdm/RdmPage.h"
 
+#include "app/GuardedSlot.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
-#include "app/WaitMs.h"
+#include "app/ToggleCaption.h"
 #include "artnet/NodePage.h"
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
+#include "rdm/RdmLabelText.h"
 #include "rdm/RdmResponseCheck.h"
 #include "rdm/TForm2.h"
 #include "rdm/TodDataCheck.h"
@@ -23,10 +25,6 @@
 #include <array>
 
 namespace {
-
-constexpr double kRequestGapMs = 50;
-const QString kIdentifyCaption = QStringLiteral("识别Identify");
-const QString kStopIdentifyCaption = QStringLiteral("取消识别");
 
 // Response types; only an ACK (or the first part of an overflowing one) carries the data.
 using rdm::kResponseAckTimer;
@@ -53,23 +51,42 @@ QString Hex4(std::uint16_t value) {
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+QString LabelShown(std::span<const std::uint8_t> data) {
+    return QString::fromStdString(rdm::ShownLabel(data));
+}
+
 } // namespace
 
-RdmPage::RdmPage(TForm1& form) : form_(form) {
-    wait = [](double ms) { WaitMs(ms); };
+RdmPage::RdmPage(TForm1& form)
+    : form_(form), answers_([this](std::uint64_t uid) {
+          form_.Log(QStringLiteral("No answer from ") + QString::fromStdString(rdm::UidText(uid)));
+      }) {
     clock = [] { return std::chrono::steady_clock::now(); };
     form_.nodes().forgetResponders = [this] { ClearUidList(); };
     todTimer_ = new QTimer(&form_);
     todTimer_->setSingleShot(true);
+    todTimer_->setTimerType(Qt::PreciseTimer);
     todTimer_->setInterval(rdm::TodDiscovery::kAnswerTime);
     QObject::connect(todTimer_, &QTimer::timeout, [this] { TodAnswerTimeout(); });
 
-    QObject::connect(form_.SpeedButton2, &QPushButton::clicked, [this] { SpeedButton2Click(); });
-    QObject::connect(form_.ComboBox_UID, &QComboBox::activated, [this] { ComboBox_UIDChange(); });
-    QObject::connect(form_.SpeedButton8, &QPushButton::clicked, [this] { SpeedButton8Click(); });
-    QObject::connect(form_.SpeedButton9, &QPushButton::clicked, [this] { SpeedButton9Click(); });
+    // What the technician changes by hand is what "写Write" sends.
+    QObject::connect(form_.ComboBox_personality, &QComboBox::activated,
+                     [this] { shown.personalityEdited = true; });
+    QObject::connect(form_.Edit_DeviceName, &QLineEdit::textEdited,
+                     [this] { shown.labelEdited = true; });
+    QObject::connect(form_.Edit_address, &QLineEdit::textEdited,
+                     [this] { shown.addressEdited = true; });
+
+    QObject::connect(form_.SpeedButton2, &QPushButton::clicked,
+                     Guarded(form_, [this] { SpeedButton2Click(); }));
+    QObject::connect(form_.ComboBox_UID, &QComboBox::activated,
+                     Guarded(form_, [this] { ComboBox_UIDChange(); }));
+    QObject::connect(form_.SpeedButton8, &QPushButton::clicked,
+                     Guarded(form_, [this] { SpeedButton8Click(); }));
+    QObject::connect(form_.SpeedButton9, &QPushButton::clicked,
+                     Guarded(form_, [this] { SpeedButton9Click(); }));
     QObject::connect(form_.BitBtn_Identify, &QPushButton::clicked,
-                     [this] { BitBtn_IdentifyClick(); });
+                     Guarded(form_, [this] { BitBtn_IdentifyClick(); }));
     form_.ImageB->installEventFilter(new LabelClick(form_.ImageB, [this] { ImageBClick(); }));
 
     numericbox::AttachKeyFilter(form_.Edit_address);
@@ -105,7 +122,13 @@ void RdmPage::SpeedButton2Click() {
 }
 
 void RdmPage::TodAnswerTimeout() {
-    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(clock());
+    const auto now = clock();
+    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(now);
+    if (discovery_.Waiting()) { // the timer came early: wait for the rest of the second
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(discovery_.DueAt() - now);
+        todTimer_->start(std::max(left, std::chrono::milliseconds(1)));
+        return;
+    }
     const QString host = QString::fromStdString(discovery_.host());
     for (std::uint16_t portAddress : unanswered) {
         const std::size_t length = rdm::BuildTodRequest(form_.link().Tx(), portAddress);
@@ -143,6 +166,7 @@ void RdmPage::HandleTodData(const QString& fromIp) {
     if (!RdmUidList.Full()) // emptied or reloaded since the last report
         fullReported_ = false;
 
+    // New entries leave the technician's choice where it is (an empty list selects the first).
     for (std::size_t i = 0; i < tod.uidsPresent; ++i) {
         const std::uint64_t uid = tod.uids[i];
         if (const int known = RdmUidList.Find(uid); known >= 0) {
@@ -165,8 +189,6 @@ void RdmPage::HandleTodData(const QString& fromIp) {
         }
         form_.ComboBox_UID->addItem(QString::fromStdString(
             rdm::UidLabel(static_cast<std::size_t>(row), RdmUidList.rows[row])));
-        // The selection follows the UID's position in the packet, as it always has.
-        form_.ComboBox_UID->setCurrentIndex(static_cast<int>(i));
     }
 
     form_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" Universe:") +
@@ -184,16 +206,34 @@ void RdmPage::UpdateUidLabel(int row) {
 }
 
 void RdmPage::SortUidListByAddress() {
+    const int selected = SelectedRow();
+    const std::uint64_t selectedUid = selected >= 0 ? RdmUidList.rows[selected].Uid : 0;
     const int n = form_.ComboBox_UID->count();
     RdmUidList.SortByStartAddress(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         UpdateUidLabel(i);
+    if (selected >= 0)
+        SelectUid(selectedUid);
+}
+
+int RdmPage::SelectedRow() const {
+    const int index = form_.ComboBox_UID->currentIndex();
+    return index >= 0 && static_cast<std::size_t>(index) < RdmUidList.count ? index : -1;
+}
+
+void RdmPage::SelectUid(std::uint64_t uid) {
+    const int row = RdmUidList.Find(uid);
+    if (row >= 0 && row < form_.ComboBox_UID->count())
+        form_.ComboBox_UID->setCurrentIndex(row);
 }
 
 void RdmPage::ClearUidList() {
+    pagePacer.Cancel();
+    patchPacer.Cancel();
     form_.ComboBox_UID->clear();
     RdmUidList.Clear();
     nodeOfUid_.clear();
+    shown = Shown{};
 }
 
 QString RdmPage::RdmHost(std::uint64_t uid) const {
@@ -203,15 +243,15 @@ QString RdmPage::RdmHost(std::uint64_t uid) const {
 
 // --- commands -----------------------------------------------------------------------------
 
-void RdmPage::BeginRdmFrame() {
-    std::int32_t& index = form_.sweeps.CurrentUidIndex;
-    if (index < 0 || index >= static_cast<std::int32_t>(rdm::UidTable::kCapacity))
-        index = 0;
-    const rdm::UidRow& row = RdmUidList.rows[static_cast<std::size_t>(index)];
-    rdm::BeginRdmFrame(form_.link().Tx(), row.Uid, row.PortAddress, RdmTransactionNumber++);
-    form_.Log(QStringLiteral("No.") + QString::number(index + 1) + QStringLiteral("----->:") +
-              QString::fromStdString(rdm::UidHex(row.Uid)) + QStringLiteral(" Uni:") +
-              QString::number(row.PortAddress));
+bool RdmPage::BeginRdmFrame(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= RdmUidList.count)
+        return false;
+    const rdm::UidRow& target = RdmUidList.rows[static_cast<std::size_t>(row)];
+    rdm::BeginRdmFrame(form_.link().Tx(), target.Uid, target.PortAddress, RdmTransactionNumber++);
+    form_.Log(QStringLiteral("No.") + QString::number(row + 1) + QStringLiteral("----->:") +
+              QString::fromStdString(rdm::UidHex(target.Uid)) + QStringLiteral(" Uni:") +
+              QString::number(target.PortAddress));
+    return true;
 }
 
 void RdmPage::FinishRdmFrame() {
@@ -226,80 +266,89 @@ void RdmPage::SendRdmFrame(std::size_t length) {
     form_.Log(QStringLiteral("Send To IP:") + host);
 }
 
-void RdmPage::SendCommand(std::uint8_t commandClass, std::uint16_t pid,
+void RdmPage::SendCommand(int row, std::uint8_t commandClass, std::uint16_t pid,
                           std::span<const std::uint8_t> data, const QString& logLine) {
-    BeginRdmFrame();
+    const std::uint8_t transaction = RdmTransactionNumber;
+    if (!BeginRdmFrame(row))
+        return;
+    const std::uint64_t uid = RdmUidList.rows[static_cast<std::size_t>(row)].Uid;
     rdm::WriteRdmCommand(form_.link().Tx(), commandClass, pid, data);
+    if (watchSends_)
+        answers_.Sent(uid, transaction);
     FinishRdmFrame();
     form_.Log(logLine);
 }
 
-void RdmPage::RdmGetDeviceInfo() {
-    SendCommand(rdm::kGetCommand, rdm::kPidDeviceInfo, {},
+void RdmPage::SendWatched(std::uint64_t uid, const std::function<void(int row)>& send) {
+    const int row = RdmUidList.Find(uid);
+    if (row < 0)
+        return;
+    struct Watching {
+        bool& flag;
+        explicit Watching(bool& f) : flag(f) { flag = true; }
+        ~Watching() { flag = false; }
+    } watching(watchSends_);
+    send(row);
+}
+
+void RdmPage::RdmGetDeviceInfo(int row) {
+    SendCommand(row, rdm::kGetCommand, rdm::kPidDeviceInfo, {},
                 QStringLiteral("Send Command:->GET:E120_DEVICE_INFO"));
 }
 
-void RdmPage::RdmGetDeviceLabel() {
-    SendCommand(rdm::kGetCommand, rdm::kPidDeviceLabel, {},
+void RdmPage::RdmGetDeviceLabel(int row) {
+    SendCommand(row, rdm::kGetCommand, rdm::kPidDeviceLabel, {},
                 QStringLiteral("Send Command:->GET:E120_DEVICE_LABEL"));
 }
 
-void RdmPage::RdmGetManufacturerLabel() {
-    SendCommand(rdm::kGetCommand, rdm::kPidManufacturerLabel, {},
+void RdmPage::RdmGetManufacturerLabel(int row) {
+    SendCommand(row, rdm::kGetCommand, rdm::kPidManufacturerLabel, {},
                 QStringLiteral("Send Command:->GET:E120_MANUFACTURER_LABEL"));
 }
 
-void RdmPage::RdmGetModelDescription() {
-    SendCommand(rdm::kGetCommand, rdm::kPidDeviceModelDescription, {},
+void RdmPage::RdmGetModelDescription(int row) {
+    SendCommand(row, rdm::kGetCommand, rdm::kPidDeviceModelDescription, {},
                 QStringLiteral("Send Command:->GET:E120_DEVICE_MODEL_DESCRIPTION"));
 }
 
-void RdmPage::RdmGetPersonalityDescription(std::uint8_t personality) {
+void RdmPage::RdmGetPersonalityDescription(int row, std::uint8_t personality) {
     const std::array<std::uint8_t, 1> data{personality};
-    SendCommand(rdm::kGetCommand, rdm::kPidDmxPersonalityDescription, data,
+    SendCommand(row, rdm::kGetCommand, rdm::kPidDmxPersonalityDescription, data,
                 QStringLiteral("Send Command:->GET:E120_Personality_DESCRIPTION"));
 }
 
-void RdmPage::RdmSetStartAddress(std::int64_t address) {
+void RdmPage::RdmSetStartAddress(int row, std::int64_t address) {
     const std::uint16_t sent = rdm::ClampStartAddress(address);
     const std::array<std::uint8_t, 2> data{static_cast<std::uint8_t>(sent >> 8),
                                            static_cast<std::uint8_t>(sent & 0xFF)};
-    SendCommand(rdm::kSetCommand, rdm::kPidDmxStartAddress, data,
+    SendCommand(row, rdm::kSetCommand, rdm::kPidDmxStartAddress, data,
                 QStringLiteral("Send Command:->SET:E120_DMX_START_ADDRESS ") +
                     QString::number(sent));
 }
 
-void RdmPage::RdmSetIdentify(std::uint8_t value) {
+void RdmPage::RdmSetIdentify(int row, std::uint8_t value) {
     const std::array<std::uint8_t, 1> data{value};
-    SendCommand(rdm::kSetCommand, rdm::kPidIdentifyDevice, data,
+    SendCommand(row, rdm::kSetCommand, rdm::kPidIdentifyDevice, data,
                 QStringLiteral("Send Command:->SET:E120_IDENTIFY_DEVICE") + QString::number(value));
 }
 
-void RdmPage::RdmSetPersonality() {
-    const std::array<std::uint8_t, 1> data{
-        static_cast<std::uint8_t>(form_.ComboBox_personality->currentIndex() + 1)};
-    SendCommand(rdm::kSetCommand, rdm::kPidDmxPersonality, data,
+void RdmPage::RdmSetPersonality(int row, std::uint8_t personality) {
+    const std::array<std::uint8_t, 1> data{personality};
+    SendCommand(row, rdm::kSetCommand, rdm::kPidDmxPersonality, data,
                 QStringLiteral("Send Command:->SET:E120_DMX_PERSONALITY"));
 }
 
-void RdmPage::RdmSetDeviceLabel() {
-    const QByteArray text = form_.Edit_DeviceName->text().toUtf8();
+void RdmPage::RdmSetDeviceLabel(int row, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
     const std::string_view label = rdm::CutUtf8(
-        {text.constData(), static_cast<std::size_t>(text.size())}, rdm::kMaxLabelLength);
+        {bytes.constData(), static_cast<std::size_t>(bytes.size())}, rdm::kMaxLabelLength);
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(label.data()),
                                              label.size());
-    SendCommand(rdm::kSetCommand, rdm::kPidDeviceLabel, data,
+    SendCommand(row, rdm::kSetCommand, rdm::kPidDeviceLabel, data,
                 QStringLiteral("Send Command:->SET:E120_DEVICE_LABEL"));
 }
 
-int RdmPage::ResponseRow(std::uint64_t sourceUid) const {
-    // A late answer must fill its own responder's row, not the one addressed since.
-    for (std::size_t i = 0; i < RdmUidList.count; ++i)
-        if (RdmUidList.rows[i].Uid == sourceUid)
-            return static_cast<int>(i);
-    const std::int32_t index = form_.sweeps.CurrentUidIndex;
-    return index >= 0 && index < static_cast<std::int32_t>(rdm::UidTable::kCapacity) ? index : 0;
-}
+// --- answers ------------------------------------------------------------------------------
 
 // Every check comes before a field is decoded: what fails one changes nothing and says why.
 bool RdmPage::ResponseAccepted(const QString& fromIp, std::span<const std::uint8_t> datagram) {
@@ -340,62 +389,46 @@ void RdmPage::HandleRdmResponse(const QString& fromIp) {
     else
         return;
 
+    // An answer belongs to the responder it comes from: it fills that responder's row, and
+    // the page's boxes only when that is the responder selected. Unlisted responders change
+    // nothing.
+    const std::uint64_t source = rdm::ReadUid(datagram, rdm::kSourceUidOffset);
+    const std::uint8_t transaction =
+        datagram.size() > rdm::kTransactionOffset ? datagram[rdm::kTransactionOffset] : 0;
+    answers_.Answered(source, transaction);
+    const int row = RdmUidList.Find(source);
+    const bool onPage = row >= 0 && row == SelectedRow();
+    if (onPage)
+        ShowResponder(source);
+
     if (response.commandClass == rdm::kGetCommandResponse) {
-        auto label = [&] {
-            const std::string_view text = rdm::LabelText(response.data);
-            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        };
         switch (response.pid) {
         case rdm::kPidManufacturerLabel:
-            if (carriesData)
-                form_.Edit_Manu->setText(label());
+            if (carriesData && onPage)
+                form_.Edit_Manu->setText(LabelShown(response.data));
             break;
         case rdm::kPidDeviceModelDescription:
-            if (carriesData)
-                form_.Edit_Model->setText(label());
+            if (carriesData && onPage)
+                form_.Edit_Model->setText(LabelShown(response.data));
             break;
         case rdm::kPidDeviceLabel:
-            if (carriesData)
-                form_.Edit_DeviceName->setText(label());
+            if (carriesData && onPage)
+                form_.Edit_DeviceName->setText(LabelShown(response.data));
             break;
         case rdm::kPidDmxPersonalityDescription:
-            if (carriesData) {
-                const rdm::PersonalityDescription d =
-                    rdm::DecodePersonalityDescription(response.data);
-                QComboBox* box = form_.ComboBox_personality;
-                box->addItem(QStringLiteral("Mode ") + QString::number(d.personality) +
-                             QStringLiteral("(") + QString::number(d.footprint) +
-                             QStringLiteral("ch)"));
-                if (CurrentPersonality == d.personality && d.personality >= 1 &&
-                    d.personality <= box->count())
-                    box->setCurrentIndex(d.personality - 1);
-            }
+            if (carriesData && onPage)
+                ApplyPersonalityDescription(response.data);
             break;
-        case rdm::kPidDeviceInfo: {
-            form_.sweeps.OnDeviceInfoReply(static_cast<std::uint32_t>(form_.ComboBox_UID->count()));
-            if (!carriesData)
+        case rdm::kPidDeviceInfo:
+            if (row < 0)
                 break;
-            const rdm::DeviceInfo info = rdm::DecodeDeviceInfo(response.data);
-            form_.Edit_Category->setText(
-                QString::fromLatin1(rdm::ProductCategoryText(info.productCategory)));
-            const int row = ResponseRow(rdm::ReadUid(datagram, rdm::kSourceUidOffset));
-            rdm::UidRow& target = RdmUidList.rows[static_cast<std::size_t>(row)];
-            target.Footprint = info.footprint;
-            form_.Edit_footprint->setText(QString::number(info.footprint));
-            PersonalityCount = info.personalityCount;
-            CurrentPersonality = info.currentPersonality;
-            if (info.currentPersonality != 0 &&
-                info.currentPersonality <= form_.ComboBox_personality->count())
-                form_.ComboBox_personality->setCurrentIndex(info.currentPersonality - 1);
-            target.NoStartAddress = info.startAddress == rdm::kNoStartAddress;
-            target.StartAddress =
-                target.NoStartAddress ? 0 : rdm::StartIndexFromReported(info.startAddress);
-            form_.Edit_address->setText(target.NoStartAddress
-                                            ? QString::fromUtf8(rdm::kNoStartAddressText)
-                                            : QString::number(target.StartAddress + 1));
-            UpdateUidLabel(row);
+            form_.sweeps.OnDeviceInfoReply(static_cast<std::uint32_t>(form_.ComboBox_UID->count()),
+                                           row);
+            if (carriesData)
+                ApplyDeviceInfo(row, response.data);
+            else if (onPage && responseType == kResponseNack)
+                shown.personalityCount = 0; // no count to ask descriptions with
             break;
-        }
         default:
             break;
         }
@@ -404,56 +437,196 @@ void RdmPage::HandleRdmResponse(const QString& fromIp) {
     form_.Log(QStringLiteral("Receive from IP") + fromIp + kind + Hex4(response.pid));
 }
 
+void RdmPage::ApplyDeviceInfo(int row, std::span<const std::uint8_t> data) {
+    const rdm::DeviceInfo info = rdm::DecodeDeviceInfo(data);
+    rdm::UidRow& target = RdmUidList.rows[static_cast<std::size_t>(row)];
+    target.Footprint = info.footprint;
+    // 0xFFFF: no DMX footprint, nothing to address; other values outside 1..512 say nothing.
+    target.NoStartAddress = info.startAddress == rdm::kNoStartAddress;
+    target.HasStartAddress = info.startAddress >= 1 && info.startAddress <= 512;
+    target.StartAddress =
+        target.HasStartAddress ? rdm::StartIndexFromReported(info.startAddress) : std::uint16_t{0};
+    UpdateUidLabel(row);
+    if (row != SelectedRow())
+        return;
+
+    form_.Edit_Category->setText(
+        QString::fromLatin1(rdm::ProductCategoryText(info.productCategory)));
+    form_.Edit_footprint->setText(QString::number(info.footprint));
+    shown.noFootprint = target.NoStartAddress;
+    if (target.NoStartAddress) {
+        shown.addressRead = shown.addressEdited = false;
+        form_.Edit_address->setText(QString::fromUtf8(rdm::kNoStartAddressText));
+    } else if (!shown.addressEdited) { // the technician's own entry stays until written or read
+        shown.addressRead = target.HasStartAddress;
+        if (target.HasStartAddress)
+            form_.Edit_address->setText(QString::number(target.StartAddress + 1));
+    }
+    shown.personalityCount = info.personalityCount;
+    shown.currentPersonality = info.currentPersonality;
+    QComboBox* box = form_.ComboBox_personality;
+    for (int i = box->count() - 1; i >= 0; --i) // a smaller count drops what is past it
+        if (box->itemData(i).toInt() > shown.personalityCount)
+            box->removeItem(i);
+    SelectShownPersonality();
+}
+
+void RdmPage::ApplyPersonalityDescription(std::span<const std::uint8_t> data) {
+    const rdm::PersonalityDescription d = rdm::DecodePersonalityDescription(data);
+    const int number = d.personality;
+    // Stored by the number the answer gives: a missing one leaves a gap, never a shift.
+    if (data.size() < 3 || number < 1 || number > shown.personalityCount)
+        return;
+    const QString text = QStringLiteral("Mode ") + QString::number(number) + QStringLiteral("(") +
+                         QString::number(d.footprint) + QStringLiteral("ch)");
+    QComboBox* box = form_.ComboBox_personality;
+    int at = 0;
+    while (at < box->count() && box->itemData(at).toInt() < number)
+        ++at;
+    if (at < box->count() && box->itemData(at).toInt() == number)
+        box->setItemText(at, text);
+    else
+        box->insertItem(at, text, number);
+    SelectShownPersonality();
+}
+
+void RdmPage::SelectShownPersonality() {
+    if (shown.personalityEdited)
+        return;
+    QComboBox* box = form_.ComboBox_personality;
+    box->setCurrentIndex(box->findData(shown.currentPersonality));
+}
+
+void RdmPage::ShowResponder(std::uint64_t uid) {
+    if (shown.uid == uid)
+        return;
+    if (shown.uid == 0) { // edits made before anything was shown belong to this one
+        shown.uid = uid;
+        return;
+    }
+    shown = Shown{};
+    shown.uid = uid;
+    form_.ComboBox_personality->clear();
+}
+
 // --- the page -----------------------------------------------------------------------------
 
 void RdmPage::ComboBox_UIDChange() {
-    form_.sweeps.CurrentUidIndex = form_.ComboBox_UID->currentIndex();
-    SpeedButton8Click();
+    const int row = SelectedRow();
+    if (row >= 0)
+        StartRead(RdmUidList.rows[static_cast<std::size_t>(row)].Uid);
 }
 
 void RdmPage::SpeedButton8Click() {
-    RdmGetDeviceInfo();
-    wait(kRequestGapMs);
-    RdmGetDeviceLabel();
-    wait(kRequestGapMs);
-    RdmGetManufacturerLabel();
-    wait(kRequestGapMs);
-    RdmGetModelDescription();
-    wait(kRequestGapMs);
+    const int row = SelectedRow();
+    if (row >= 0)
+        StartRead(RdmUidList.rows[static_cast<std::size_t>(row)].Uid);
+}
+
+void RdmPage::StartRead(std::uint64_t uid) {
+    ShowResponder(uid);
+    shown.addressEdited = shown.personalityEdited = shown.labelEdited = false;
+    shown.personalityCount = -1; // asked again: the descriptions wait for this answer
     form_.ComboBox_personality->clear();
-    // The count left by the last DEVICE_INFO decoded before this press.
-    const int count = PersonalityCount;
-    for (int n = 1; n <= count; ++n) {
-        RdmGetPersonalityDescription(static_cast<std::uint8_t>(n));
-        wait(kRequestGapMs);
-    }
+
+    auto get = [this, uid](void (RdmPage::*command)(int)) -> RdmPacer::Step {
+        return [this, uid, command] {
+            SendWatched(uid, [this, command](int row) { (this->*command)(row); });
+            return true;
+        };
+    };
+    std::vector<RdmPacer::Step> steps;
+    steps.push_back([this, uid] {
+        deviceInfoAskedAt_ = RdmAnswerWatch::Clock::now();
+        SendWatched(uid, [this](int row) { RdmGetDeviceInfo(row); });
+        return true;
+    });
+    steps.push_back(get(&RdmPage::RdmGetDeviceLabel));
+    steps.push_back(get(&RdmPage::RdmGetManufacturerLabel));
+    steps.push_back(get(&RdmPage::RdmGetModelDescription));
+    // The descriptions go with the count this responder gives; until its DEVICE_INFO answer
+    // came (at most the answer time) the step waits, one gap at a time.
+    steps.push_back([this, uid] {
+        if (shown.uid != uid)
+            return true;
+        if (shown.personalityCount < 0 &&
+            RdmAnswerWatch::Clock::now() - deviceInfoAskedAt_ < std::chrono::seconds(1))
+            return false;
+        std::vector<RdmPacer::Step> descriptions;
+        for (int n = 1; n <= shown.personalityCount; ++n)
+            descriptions.push_back([this, uid, n] {
+                SendWatched(uid, [this, n](int row) {
+                    RdmGetPersonalityDescription(row, static_cast<std::uint8_t>(n));
+                });
+                return true;
+            });
+        pagePacer.Append(std::move(descriptions));
+        return true;
+    });
+
+    // A new choice ends the read of the previous one, but lets a write finish first.
+    if (pagePacer.Busy() && !readRunning_)
+        pagePacer.Append(std::move(steps));
+    else
+        pagePacer.Start(std::move(steps), [this] { readRunning_ = false; });
+    readRunning_ = true;
 }
 
 void RdmPage::SpeedButton9Click() {
     const QString text = form_.Edit_address->text();
-    const std::optional<std::int32_t> address = numericbox::ReadNumber(text);
+    const bool noAddress = text == QString::fromUtf8(rdm::kNoStartAddressText);
+    const std::optional<std::int32_t> address =
+        noAddress ? std::optional<std::int32_t>(0) : numericbox::ReadNumber(text);
     if (!address) {
         form_.ShowError(numericbox::ConversionErrorText(text));
         return;
     }
-    RdmSetStartAddress(*address);
-    wait(kRequestGapMs);
-    RdmSetPersonality();
-    wait(kRequestGapMs);
-    RdmSetDeviceLabel();
-    wait(kRequestGapMs);
-    RdmGetDeviceInfo();
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const std::uint64_t uid = RdmUidList.rows[static_cast<std::size_t>(row)].Uid;
+    ShowResponder(uid);
+
+    // Only what this responder reported or the technician changed since the last read.
+    std::vector<RdmPacer::Step> steps;
+    auto step = [this, uid](std::function<void(int row)> send) -> RdmPacer::Step {
+        return [this, uid, send = std::move(send)] {
+            SendWatched(uid, send);
+            return true;
+        };
+    };
+    if (!noAddress && !shown.noFootprint && (shown.addressRead || shown.addressEdited)) {
+        const std::int64_t value = *address;
+        steps.push_back(step([this, value](int r) { RdmSetStartAddress(r, value); }));
+        shown.addressRead = true;
+    }
+    QComboBox* personalities = form_.ComboBox_personality;
+    if (shown.personalityEdited && personalities->currentIndex() >= 0) {
+        const int personality = personalities->currentData().toInt();
+        if (personality >= 1 && personality <= 255)
+            steps.push_back(step([this, personality](int r) {
+                RdmSetPersonality(r, static_cast<std::uint8_t>(personality));
+            }));
+    }
+    if (shown.labelEdited) {
+        const QString label = form_.Edit_DeviceName->text();
+        steps.push_back(step([this, label](int r) { RdmSetDeviceLabel(r, label); }));
+    }
+    steps.push_back(step([this](int r) { RdmGetDeviceInfo(r); }));
+    shown.addressEdited = shown.personalityEdited = shown.labelEdited = false;
+    readRunning_ = false;
+    pagePacer.Start(std::move(steps));
 }
 
 void RdmPage::BitBtn_IdentifyClick() {
-    QPushButton* button = form_.BitBtn_Identify;
-    if (button->text() == kIdentifyCaption) {
-        button->setText(kStopIdentifyCaption);
-        RdmSetIdentify(1);
-    } else {
-        button->setText(kIdentifyCaption);
-        RdmSetIdentify(0);
-    }
+    // The state is kept apart from the caption, which the language file may change.
+    ToggleCaption* identify = ToggleCaption::Of(form_.BitBtn_Identify);
+    identify->Flip();
+    const bool start = identify->IsOn();
+    const int row = SelectedRow();
+    if (row >= 0)
+        SendWatched(RdmUidList.rows[static_cast<std::size_t>(row)].Uid,
+                    [this, start](int r) { RdmSetIdentify(r, start ? 1 : 0); });
 }
 
 void RdmPage::ImageBClick() {
@@ -510,4 +683,5 @@ void RdmPage::UpDown3Click(UpDown::Button button) {
         512);
     box->setText(QString::number(next));
     form_.UpDown3->setPosition(next);
+    shown.addressEdited = true;
 }

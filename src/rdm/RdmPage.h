@@ -2,6 +2,8 @@
 // RDM discovery, parameter messages and the RDM page.
 
 #include "app/UpDown.h"
+#include "rdm/RdmAnswerWatch.h"
+#include "rdm/RdmPacer.h"
 #include "rdm/RdmResponseCheck.h"
 #include "rdm/RdmUidList.h"
 #include "rdm/TodDiscovery.h"
@@ -24,11 +26,25 @@ public:
     // The responders, row i = entry i of ComboBox_UID (also the patch window's rows).
     rdm::UidTable RdmUidList;
     std::uint8_t RdmTransactionNumber = 0;
-    // From the last DEVICE_INFO response, whatever row it was for.
-    std::uint8_t PersonalityCount = 1;
-    std::uint8_t CurrentPersonality = 1;
-    // The pause between consecutive requests of one button; tests replace it.
-    std::function<void(double ms)> wait;
+
+    // What the page's boxes show and where it came from. Filled only from answers of the
+    // responder selected in ComboBox_UID; reset when another responder is shown.
+    struct Shown {
+        std::uint64_t uid = 0;      // the responder the boxes belong to; 0: none yet
+        bool addressRead = false;   // Edit_address holds the start address it reported
+        bool noFootprint = false;   // it reported start address 0xFFFF: nothing to address
+        bool addressEdited = false; // changed by the technician since the last read
+        bool personalityEdited = false;
+        bool labelEdited = false;
+        int personalityCount = -1; // from its DEVICE_INFO; -1 until one came
+        int currentPersonality = 0;
+    };
+    Shown shown;
+
+    // The page's requests (read, write) and the patch window's, each paced by its own timer.
+    static constexpr double kRequestGapMs = 50;
+    RdmPacer pagePacer{kRequestGapMs};
+    RdmPacer patchPacer{kRequestGapMs};
     // The clock of answer times; tests replace it.
     std::function<std::chrono::steady_clock::time_point()> clock;
     // The address an ArtRdm for this UID is sent to.
@@ -44,20 +60,29 @@ public:
     void HandleTodData(const QString& fromIp);
     void UpdateUidLabel(int row);
     void SortUidListByAddress();
+    // The row of the entry selected in ComboBox_UID, -1 for none; and selecting by UID.
+    int SelectedRow() const;
+    void SelectUid(std::uint64_t uid);
     // The node list's clear button: no entries, the UIDs of the former rows 0, count 0.
     void ClearUidList();
 
-    // --- commands to the responder at CurrentUidIndex ---------------------------------------
-    void RdmGetDeviceInfo();
-    void RdmGetDeviceLabel();
-    void RdmGetManufacturerLabel();
-    void RdmGetModelDescription();
-    void RdmGetPersonalityDescription(std::uint8_t personality);
-    void RdmSetStartAddress(std::int64_t address);
-    void RdmSetIdentify(std::uint8_t value);
-    void RdmSetPersonality();
-    void RdmSetDeviceLabel();
+    // --- commands to the responder of one row -------------------------------------------
+    // Each names its target; a row outside the list sends nothing.
+    void RdmGetDeviceInfo(int row);
+    void RdmGetDeviceLabel(int row);
+    void RdmGetManufacturerLabel(int row);
+    void RdmGetModelDescription(int row);
+    void RdmGetPersonalityDescription(int row, std::uint8_t personality);
+    void RdmSetStartAddress(int row, std::int64_t address);
+    void RdmSetIdentify(int row, std::uint8_t value);
+    void RdmSetPersonality(int row, std::uint8_t personality);
+    void RdmSetDeviceLabel(int row, const QString& label);
     void HandleRdmResponse(const QString& fromIp);
+
+    // Sends with `send` on behalf of the technician: an unanswered request is logged as
+    // "No answer from <uid>". The UID is looked up when the request goes out; a responder
+    // no longer listed is skipped.
+    void SendWatched(std::uint64_t uid, const std::function<void(int row)>& send);
 
     // --- the page -------------------------------------------------------------------------
     void ComboBox_UIDChange();
@@ -72,16 +97,21 @@ public:
     void UpDown3Click(UpDown::Button button);
 
 private:
-    void BeginRdmFrame();
+    bool BeginRdmFrame(int row);
     void FinishRdmFrame();
     void SendRdmFrame(std::size_t length);
-    void SendCommand(std::uint8_t commandClass, std::uint16_t pid,
+    void SendCommand(int row, std::uint8_t commandClass, std::uint16_t pid,
                      std::span<const std::uint8_t> data, const QString& logLine);
-    int ResponseRow(std::uint64_t sourceUid) const;
     bool ResponseAccepted(const QString& fromIp, std::span<const std::uint8_t> datagram);
     QString SendHost() const;
     // The universe of the port chosen in ComboBox_Port, as its box on the Art-Net page says.
     std::uint16_t SelectedPortAddress() const;
+    // Makes the page show the responder of `uid`; a different one starts with nothing read.
+    void ShowResponder(std::uint64_t uid);
+    void StartRead(std::uint64_t uid);
+    void ApplyDeviceInfo(int row, std::span<const std::uint8_t> data);
+    void ApplyPersonalityDescription(std::span<const std::uint8_t> data);
+    void SelectShownPersonality();
 
     // Where an ArtRdm for a UID goes: the node that reported it in ArtTodData (a unicast, as
     // Art-Net asks of controllers); UIDs not listed here go to the send-to address.
@@ -90,4 +120,8 @@ private:
     QTimer* todTimer_ = nullptr;
     TForm1& form_;
     bool fullReported_ = false;
+    bool watchSends_ = false;
+    bool readRunning_ = false; // the page's batch is a read (a new choice may cancel it)
+    RdmAnswerWatch::Clock::time_point deviceInfoAskedAt_;
+    RdmAnswerWatch answers_;
 };

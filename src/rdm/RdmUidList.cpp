@@ -15,10 +15,9 @@ int UidTable::Find(std::uint64_t uid) const {
 int UidTable::Append(std::uint64_t uid, std::uint16_t portAddress) {
     if (Full())
         return -1;
-    UidRow& row = rows[count];
-    row.Uid = uid;
-    row.PortAddress = portAddress;
-    row.NoStartAddress = false;
+    rows[count] = UidRow{};
+    rows[count].Uid = uid;
+    rows[count].PortAddress = portAddress;
     return static_cast<int>(count++);
 }
 

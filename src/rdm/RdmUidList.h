@@ -17,6 +17,9 @@ struct UidRow {
     // DEVICE_INFO reported start address 0xFFFF: the responder takes no DMX slots and has no
     // start address to show or to set (StartAddress is then 0).
     bool NoStartAddress = false;
+    // False until the responder reported a start address (or a patch list gave one), and
+    // while it reports none: nothing writes an address the responder never had.
+    bool HasStartAddress = false;
 };
 
 class UidTable {
@@ -33,9 +36,9 @@ public:
     // The row of rows 0..count-1 that holds this UID; -1 when none does.
     int Find(std::uint64_t uid) const;
 
-    // Fills row `count` with the UID and port-address (footprint and start address keep
-    // whatever the row held; a new responder is not known to lack a start address) and
-    // returns its index; -1 when the table is full.
+    // Fills row `count` with the UID and port-address, footprint 0 and no start address known
+    // (a reused row carries nothing of the responder it held before) and returns its index;
+    // -1 when the table is full.
     int Append(std::uint64_t uid, std::uint16_t portAddress);
 
     // Empties the list: the UIDs of the rows in use become 0, the other columns stay.

@@ -1,9 +1,10 @@
 #include "rdm/TForm2.h"
 
+#include "app/GuardedSlot.h"
 #include "app/Language.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
-#include "app/WaitMs.h"
+#include "app/ToggleCaption.h"
 #include "dmx/DmxPage.h"
 #include "rdm/PatchLevels.h"
 #include "rdm/PatchListFile.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -33,8 +35,8 @@ namespace {
 
 constexpr int kLevelMax = 255;
 constexpr int kMaxUniverse = 32767;
-constexpr double kCommandGapMs = 50.0;
 const QString kPatchExtension = QStringLiteral("NOVAGATE");
+const QString kNoUid = QStringLiteral("—"); // no responder selected
 
 template <typename W> W* Named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
@@ -102,22 +104,29 @@ TForm2::TForm2(TForm1& form1, QWidget* parent) : QWidget(parent), form1_(form1) 
     connect(ScrollBarDMX, &QScrollBar::valueChanged, this, [this] { ScrollBarDMXChange(); });
     for (int k = 0; k < kFaders; ++k)
         connect(ScrollBar[k], &QScrollBar::valueChanged, this, [this, k] { ScrollBarChange(k); });
-    connect(SpeedButtonclear, &QPushButton::clicked, this, [this] { SpeedButtonclearClick(); });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(SpeedButton5, &QPushButton::clicked, this, [this] { SpeedButton5Click(); });
-    connect(SpeedButton6, &QPushButton::clicked, this, [this] { SpeedButton6Click(); });
-    connect(SpeedButton7, &QPushButton::clicked, this, [this] { SpeedButton7Click(); });
+    auto showError = [this](const QString& message) { ShowError(message); };
+    connect(SpeedButtonclear, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButtonclearClick(); }));
+    connect(SpeedButton1, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton2Click(); }));
+    connect(SpeedButton4, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton4Click(); }));
+    connect(SpeedButton5, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton5Click(); }));
+    connect(SpeedButton6, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton6Click(); }));
+    connect(SpeedButton7, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton7Click(); }));
     connect(Edit_dmxuni, &QLineEdit::textChanged, this, [this] { Edit_dmxuniChange(); });
     connect(UpDowndmxuni, &UpDown::clicked, this,
             [this](UpDown::Button button) { UpDowndmxuniClick(button); });
     numericbox::AttachKeyFilter(Edit_dmxuni);
     numericbox::SelectAllOnClick(Edit_dmxuni);
 
-    ApplyPatchLanguage(); // 1
-
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows); // 2
+    // 2 before 1: the language file names the list's columns once they exist.
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->clear();
     ListView1->setColumnCount(3);
@@ -125,6 +134,8 @@ TForm2::TForm2(TForm1& form1, QWidget* parent) : QWidget(parent), form1_(form1) 
         {QStringLiteral("No."), QStringLiteral("Addr"), QStringLiteral("Chan")});
     for (int c = 0; c < 3; ++c)
         ListView1->setColumnWidth(c, 55);
+
+    ApplyPatchLanguage(); // 1
 
     // 3: the faders start at level 0 before anything listens, so opening sends no frame.
     ScrollBarDMXChange();
@@ -160,7 +171,7 @@ void TForm2::BuildLayout() {
     ListView1->setUniformRowHeights(true);
     add(ListView1, {728, 32, 177, 321}, true, false, false, true);
 
-    LabelUID = label("LabelUID", QStringLiteral("UID:666612345678"));
+    LabelUID = label("LabelUID", kNoUid);
     add(LabelUID, {720, 0, 200, 28}, true);
     LabelAddr = label("LabelAddr", QStringLiteral("Address:001"));
     add(LabelAddr, {576, 360, 160, 28}, false, true);
@@ -200,6 +211,7 @@ void TForm2::BuildLayout() {
     SpeedButtonclear = button("SpeedButtonclear", QStringLiteral("Clean Up"));
     SpeedButton1 = button("SpeedButton1", QStringLiteral("Full height"));
     SpeedButton2 = button("SpeedButton2", QStringLiteral("Odd"));
+    new ToggleCaption(SpeedButton2, QStringLiteral("Odd"), QStringLiteral("Even"));
     SpeedButton3 = button("SpeedButton3", QStringLiteral("Read"));
     SpeedButton3->setVisible(false);
     SpeedButton4 = button("SpeedButton4", QStringLiteral("Save List"));
@@ -247,6 +259,13 @@ void TForm2::PlaceControls() {
             r.setHeight(std::max(0, r.height() + dh));
         p.widget->setGeometry(r);
     }
+    // The universe label takes the room its language needs from the box beside it.
+    const QRect box = Edit_dmxuni->geometry();
+    const int need = std::min(Label1->sizeHint().width(), box.right() - Label1->x() - 48);
+    if (need > Label1->width()) {
+        Label1->resize(need, Label1->height());
+        Edit_dmxuni->setGeometry(QRect(QPoint(Label1->x() + need, box.top()), box.bottomRight()));
+    }
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {
@@ -289,16 +308,30 @@ QString TForm2::DefaultChooseFile(bool save) {
 
 void TForm2::ApplyPatchLanguage() {
     form1_.language().ApplyPatchLanguage(*this, components_, [this] { RenewFaderLabels(); });
+    PlaceControls(); // texts of another length
 }
 
 void TForm2::RenewFaderLabels() {
     PatchFaderWindowStart = ScrollBarDMX->value();
+    for (int k = 0; k < kFaders; ++k)
+        Label_C[k]->setText(QString::number(PatchFaderWindowStart + k + 1));
+    ShowFrame();
+}
+
+void TForm2::ShowFrame() {
+    // Showing the frame is not a fader move: nothing is written or sent.
     const auto& frame = form1_.dmx().DmxOutputFrame;
     for (int k = 0; k < kFaders; ++k) {
-        Label_C[k]->setText(QString::number(PatchFaderWindowStart + k + 1));
-        Label_D[k]->setText(
-            QString::number(frame[static_cast<std::size_t>(PatchFaderWindowStart + k)]));
+        const int level = frame[static_cast<std::size_t>(PatchFaderWindowStart + k)];
+        const QSignalBlocker quiet(ScrollBar[k]);
+        ScrollBar[k]->setValue(kLevelMax - level);
+        Label_D[k]->setText(QString::number(level));
     }
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ShowFrame();
 }
 
 // --- the list -----------------------------------------------------------------------------
@@ -359,8 +392,10 @@ void TForm2::ListView1Change() {
 
 void TForm2::ShowSelectedUid() {
     const int selected = SelectedRow();
-    if (selected < 0 || selected >= RowCount())
+    if (selected < 0 || selected >= RowCount()) {
+        LabelUID->setText(kNoUid);
         return;
+    }
     const rdm::UidRow& row = Row(selected);
     LabelUID->setText(QStringLiteral("UID:") + ShortUid(row.Uid));
     ScrollBarDMX->setValue(row.StartAddress); // the bar keeps it within 0..500
@@ -449,6 +484,7 @@ void TForm2::ScrollBarChange(int fader) {
     form1_.dmx().DmxOutputFrame[static_cast<std::size_t>(PatchFaderWindowStart + fader)] =
         static_cast<std::uint8_t>(level);
     Label_D[fader]->setText(QString::number(level));
+    form1_.dmx().RefreshFaders();
     SendFrame();
 }
 
@@ -470,6 +506,7 @@ void TForm2::SpeedButtonclearClick() {
         ScrollBar[k]->setValue(kLevelMax);
         Label_D[k]->setText(QStringLiteral("0"));
     }
+    form1_.dmx().RefreshFaders();
 }
 
 void TForm2::SpeedButton1Click() {
@@ -478,13 +515,17 @@ void TForm2::SpeedButton1Click() {
         ScrollBar[k]->setValue(0);
         Label_D[k]->setText(QStringLiteral("255"));
     }
+    form1_.dmx().RefreshFaders();
 }
 
 void TForm2::SpeedButton2Click() {
-    const std::string caption = SpeedButton2->text().toStdString();
-    SpeedButton2->setText(
-        QString::fromUtf8(patch::ToggleOddEven(form1_.dmx().DmxOutputFrame, caption).data()));
+    // The state is kept apart from the caption, which the language file may change.
+    ToggleCaption* oddEven = ToggleCaption::Of(SpeedButton2);
+    const std::string_view next =
+        patch::ToggleOddEven(form1_.dmx().DmxOutputFrame, oddEven->IsOn() ? "Even" : "Odd");
+    oddEven->Set(next == "Even");
     ScrollBarDMXChange();
+    form1_.dmx().RefreshFaders();
 }
 
 // --- universe -----------------------------------------------------------------------------
@@ -533,7 +574,9 @@ void TForm2::SpeedButton4Click() {
     std::vector<patch::PatchRow> rows(static_cast<std::size_t>(RowCount()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const rdm::UidRow& row = Row(static_cast<int>(i));
-        rows[i] = {row.Uid, row.StartAddress, row.Footprint, row.PortAddress};
+        // A responder without a start address is stored with 0xFFFF, as E1.20 reports it.
+        rows[i] = {row.Uid, row.HasStartAddress ? row.StartAddress : std::uint16_t{0xFFFF},
+                   row.Footprint, row.PortAddress};
     }
     const std::string error = patch::SavePatchListFile(ToPath(name), rows);
     if (!error.empty())
@@ -551,14 +594,19 @@ void TForm2::SpeedButton5Click() {
                   QStringLiteral(". The list was left as it was."));
         return;
     }
+    RdmPage& rdm = form1_.rdm();
+    const int selected = rdm.SelectedRow();
+    const std::uint64_t selectedUid =
+        selected >= 0 ? rdm.RdmUidList.rows[static_cast<std::size_t>(selected)].Uid : 0;
     ListView1->clear();
     form1_.ComboBox_UID->clear();
-    rdm::UidTable& table = form1_.rdm().RdmUidList;
+    rdm::UidTable& table = rdm.RdmUidList;
     for (std::size_t i = 0; i < list.rows.size(); ++i) {
         const patch::PatchRow& in = list.rows[i];
         rdm::UidRow& row = table.rows[i];
         row.Uid = in.uid;
-        row.StartAddress = in.startAddress;
+        row.HasStartAddress = in.startAddress < 512;
+        row.StartAddress = row.HasStartAddress ? in.startAddress : std::uint16_t{0};
         row.Footprint = in.footprint;
         row.PortAddress = in.portAddress;
         form1_.ComboBox_UID->addItem(QString::number(i + 1) + QStringLiteral(" UID:") +
@@ -566,29 +614,33 @@ void TForm2::SpeedButton5Click() {
         AddPatchRow(static_cast<int>(i));
     }
     table.count = list.rows.size();
+    if (selected >= 0)
+        rdm.SelectUid(selectedUid);
     ListView1->clearSelection();
     RepaintMap();
 }
 
 // --- writing to the responders ------------------------------------------------------------
 
-void TForm2::Wait50() {
-    if (form1_.rdm().wait)
-        form1_.rdm().wait(kCommandGapMs);
-    else
-        WaitMs(kCommandGapMs);
-}
-
 void TForm2::SpeedButton6Click() {
+    // Paced from a timer. Each request goes to the UID a row held when Write was pressed,
+    // with the address the map showed then (an answer arriving meanwhile does not change
+    // it). Rows whose start address was never reported, or that have none, are left alone,
+    // and the list's selection stays, so the identify sweep keeps to the responder chosen.
     RdmPage& rdm = form1_.rdm();
-    const int n = RowCount();
-    for (int i = 0; i < n; ++i) {
-        SelectRow(i);
-        form1_.sweeps.CurrentUidIndex = i;
-        rdm.RdmSetStartAddress(Row(i).StartAddress + 1);
-        Wait50();
+    std::vector<RdmPacer::Step> steps;
+    for (int i = 0; i < RowCount(); ++i) {
+        const rdm::UidRow& row = Row(i);
+        if (!row.HasStartAddress)
+            continue;
+        const std::uint64_t uid = row.Uid;
+        const int address = row.StartAddress + 1;
+        steps.push_back([&rdm, uid, address] {
+            rdm.SendWatched(uid, [&rdm, address](int r) { rdm.RdmSetStartAddress(r, address); });
+            return true;
+        });
     }
-    rdm.SpeedButton20Click();
+    rdm.patchPacer.Start(std::move(steps), [&rdm] { rdm.SpeedButton20Click(); });
 }
 
 void TForm2::SpeedButton7Click() {
@@ -596,11 +648,13 @@ void TForm2::SpeedButton7Click() {
     form1_.sweeps.IdentifySweep.rounds = 0;
     form1_.sweeps.IdentifySweep.index = 0;
     RdmPage& rdm = form1_.rdm();
-    const int n = RowCount();
-    for (int i = 0; i < n; ++i) {
-        form1_.sweeps.CurrentUidIndex = i;
-        rdm.RdmSetIdentify(0);
-        Wait50();
+    std::vector<RdmPacer::Step> steps;
+    for (int i = 0; i < RowCount(); ++i) {
+        const std::uint64_t uid = Row(i).Uid;
+        steps.push_back([&rdm, uid] {
+            rdm.SendWatched(uid, [&rdm](int r) { rdm.RdmSetIdentify(r, 0); });
+            return true;
+        });
     }
-    SendFrame();
+    rdm.patchPacer.Start(std::move(steps), [this] { SendFrame(); });
 }

@@ -59,6 +59,8 @@ public:
     void ApplyPatchLanguage();
     void AddPatchRow(int i);
     void ShowSelectedUid();
+    // Faders and level labels show DmxOutputFrame, quietly (no write, no send).
+    void ShowFrame();
 
     // --- handlers ------------------------------------------------------------------------
     void PaintBox1Paint(QPainter& canvas);
@@ -118,6 +120,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Placed {
@@ -140,7 +143,6 @@ private:
     void SelectRow(int i);
     void RepaintMap();
     void SendFrame();
-    void Wait50();
     void ShowError(const QString& message);
     QString DefaultChooseFile(bool save);
 

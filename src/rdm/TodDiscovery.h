@@ -42,6 +42,9 @@ public:
     // ArtTodData answered, in the order asked. Each is given once; earlier, nothing.
     std::vector<std::uint16_t> Unanswered(Clock::time_point now);
     const std::string& host() const { return host_; }
+    // Still within the answer time of a start (Unanswered has not given its list yet).
+    bool Waiting() const { return waiting_; }
+    Clock::time_point DueAt() const { return startedAt_ + kAnswerTime; }
 
 private:
     struct Asked {

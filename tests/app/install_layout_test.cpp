@@ -119,7 +119,9 @@ TEST_F(InstalledWindow, ReadsTheSharedFilesAndKeepsTheSettingsPerUser) {
 
 TEST_F(InstalledWindow, AFirstChoiceCreatesTheUserFolder) {
     TForm1& f = Start();
-    EXPECT_EQ(f.windowTitle().left(11), QStringLiteral("NOVAGATE V1")) << "no settings yet";
+    // No settings yet: the Chinese file, as on every Chinese start, and nothing written.
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("安装"));
+    EXPECT_FALSE(QFile::exists(QDir(user).filePath(QStringLiteral("config.cfg"))));
     QTest::mouseClick(f.Label_fernwave, Qt::LeftButton);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Installed English"));
     EXPECT_FALSE(QFile::exists(QDir(bin).filePath(QStringLiteral("config.cfg"))));

@@ -3,6 +3,7 @@
 #include "app/LanguageFile.h"
 #include "app/SettingsFiles.h"
 #include "app/TForm1.h"
+#include "common/TestWindow.h"
 #include "dmx/DmxPage.h"
 #include "rdm/TForm2.h"
 
@@ -26,9 +27,6 @@
 
 namespace {
 
-const QString kDesignTitle =
-    QStringLiteral("NOVAGATE V1.0.35 灯光WIFI ArtNet sACN RDM DMX512 无线DMX 转码器");
-
 class LanguageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,8 +38,10 @@ protected:
 
     TForm1& Start() {
         TForm1::Options options;
+        options.adapters = LoopbackAdapterOnly(); // never the machine's networks
         options.localPort = 0;
         options.programDir = programDir;
+        options.logDir = dir.filePath(QStringLiteral("log"));
         options.dataDir = dir.path();
         options.userConfigDir = userDir;
         options.startTick = false;
@@ -105,14 +105,14 @@ const QByteArray kChinese = "[General]\n"
                             "SpeedButton1=查找\n"
                             "TabSheet3=DMX输出\n";
 
-TEST_F(LanguageTest, WithoutConfigTheWindowKeepsItsDesignLook) {
+TEST_F(LanguageTest, AFirstStartWithoutConfigAppliesTheChineseFileAsEveryLaterStartDoes) {
     Put("lang_ch.ini", kChinese);
     TForm1& f = Start();
-    f.language().ApplyMainLanguage();
-    EXPECT_EQ(f.windowTitle(), kDesignTitle);
-    EXPECT_EQ(f.SpeedButton1->text(), QStringLiteral("查找节点Node"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("中文标题"));
+    EXPECT_EQ(f.SpeedButton1->text(), QStringLiteral("查找"));
+    EXPECT_EQ(TabText(f.TabSheet3), QStringLiteral("DMX输出"));
     EXPECT_EQ(f.language().LanguageCode, QStringLiteral("CHS"));
-    EXPECT_FALSE(QFile::exists(QDir(programDir).filePath("config.cfg")));
+    EXPECT_FALSE(QFile::exists(QDir(programDir).filePath("config.cfg"))) << "nothing written";
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -209,6 +209,7 @@ TEST_F(LanguageTest, AMissingLanguageFileGivesTheDefaults) {
 TEST_F(LanguageTest, AKeyNamingAnEditBoxShowsTheErrorAndStopsTheWalkThere) {
     TForm1& f = Start();
     const QColor universeBase = f.Edit_Universe[0]->palette().color(QPalette::Base);
+    const QFont universeFont = f.Edit_Universe[0]->font();
     Put("config.cfg", "[Form1]\nLanguage=CHS\n");
     Put("lang_ch.ini", "[General]\nCaption=Half Applied\nFontName=DejaVu Sans\n"
                        "[Form1]\nLabel2=Before\nEdit_IPAddr=Boom\nLabel4=After\n");
@@ -220,7 +221,7 @@ TEST_F(LanguageTest, AKeyNamingAnEditBoxShowsTheErrorAndStopsTheWalkThere) {
     EXPECT_EQ(f.Label2->text(), QStringLiteral("Before"));
     EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("2.168.1.168"));
     EXPECT_EQ(f.Label4->text(), QStringLiteral("Mask掩码:")) << "after the error: untouched";
-    EXPECT_EQ(f.Edit_Universe[0]->font().pixelSize(), 16) << "fonts after the error: untouched";
+    EXPECT_EQ(f.Edit_Universe[0]->font(), universeFont) << "fonts after the error: untouched";
     EXPECT_EQ(f.Edit_Universe[0]->palette().color(QPalette::Base), universeBase);
 }
 

@@ -241,8 +241,8 @@ TEST(MainWindow, LimitsPagesAndStartUpSelections) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(w->PageControl1->tabText(i), pages[i]);
     EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet2) << "opens on the RDM page";
-    EXPECT_EQ(w->windowTitle(),
-              QStringLiteral("NOVAGATE V1.0.35 灯光WIFI ArtNet sACN RDM DMX512 无线DMX 转码器"));
+    // The language step runs on every start; without a language file its default caption.
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("NOVAGATE V2.0.0"));
 
     EXPECT_EQ(w->ComboBox_dhcp->currentIndex(), 0);
     EXPECT_EQ(w->ComboBoxIP->currentIndex(), 0);
@@ -360,10 +360,23 @@ TEST(Resize, GridAndSceneListColumnsFollowTheirWidth) {
     TestWindow w;
     // Resize events reach a widget only while its page is shown.
     w->PageControl1->setCurrentWidget(w->TabSheet4);
-    w->StringGrid->resize(17 * 35 + 2, 300);
-    const int gridBefore = w->StringGrid->columnWidth(5);
-    w->StringGrid->resize((17 * 35 + 2) * 2, 300);
-    EXPECT_NEAR(w->StringGrid->columnWidth(5), gridBefore * 2, 1);
+    // All 17 columns fill the grid's inner width (frame and vertical bar taken off).
+    const auto columnsFill = [&w](int width) {
+        w->StringGrid->resize(width, 300);
+        const int inner = w->StringGrid->maximumViewportSize().width() -
+                          w->StringGrid->verticalScrollBar()->sizeHint().width();
+        int total = 0;
+        for (int c = 0; c < 17; ++c)
+            total += w->StringGrid->columnWidth(c);
+        EXPECT_LE(total, inner) << width;
+        EXPECT_GT(total, inner - 17) << width;
+    };
+    columnsFill(17 * 35 + 2);
+    columnsFill((17 * 35 + 2) * 2);
+    const int gridBefore = [&w] {
+        w->StringGrid->resize(17 * 35 + 2, 300);
+        return w->StringGrid->columnWidth(5);
+    }();
 
     w->PageControl1->setCurrentWidget(w->TabSheet3);
     w->ListView1->resize(240, 100);

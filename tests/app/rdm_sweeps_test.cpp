@@ -14,9 +14,9 @@ struct Recorder {
     RdmSweeps sweeps;
     std::vector<std::string> sent;
     RdmSweeps::Actions actions{
-        [this] { sent.push_back("I" + std::to_string(sweeps.CurrentUidIndex)); },
-        [this](std::uint8_t v) {
-            sent.push_back("S" + std::to_string(sweeps.CurrentUidIndex) + "=" + std::to_string(v));
+        [this](std::uint32_t row) { sent.push_back("I" + std::to_string(row)); },
+        [this](std::uint32_t row, std::uint8_t v) {
+            sent.push_back("S" + std::to_string(row) + "=" + std::to_string(v));
         }};
     // Ticks until the sweep is over; returns how many ticks it took.
     int RunDeviceInfo(std::uint32_t n, int limit = 1000) {
@@ -47,23 +47,27 @@ TEST(DeviceInfoSweep, AnsweringRespondersGoOneATick) {
         r.sweeps.Step(12, -1, r.actions);
         ++ticks;
         if (!r.sent.empty() && r.sweeps.DeviceInfoSweep.replyReceived == 0)
-            r.sweeps.OnDeviceInfoReply(12); // the reply arrives before the next tick
+            // the reply of the responder asked arrives before the next tick
+            r.sweeps.OnDeviceInfoReply(12, static_cast<int>(r.sweeps.DeviceInfoSweep.index));
     }
     EXPECT_EQ(r.sent.size(), 24u);
     EXPECT_EQ(ticks, 2 * (12 + 1));
 }
 
-TEST(DeviceInfoSweep, ALateReplySkipsTheNextResponderInThatPass) {
+TEST(DeviceInfoSweep, OnlyTheAnswerOfTheResponderAskedMovesItOn) {
     Recorder r;
     r.sweeps.DeviceInfoSweep.rounds = 1;
     for (int i = 0; i < 5; ++i) // responder 0: asked, retried, given up
         r.sweeps.Step(3, -1, r.actions);
     EXPECT_EQ(r.sweeps.DeviceInfoSweep.index, 1u);
-    r.sweeps.OnDeviceInfoReply(3); // responder 0 answers late
+    r.sweeps.OnDeviceInfoReply(3, 0); // responder 0 answers late
+    r.sweeps.OnDeviceInfoReply(3, 2); // responder 2 answers the RDM page's read
+    EXPECT_EQ(r.sweeps.DeviceInfoSweep.index, 1u);
+    EXPECT_EQ(r.sweeps.DeviceInfoSweep.replyReceived, 0);
+    r.sweeps.OnDeviceInfoReply(3, 1); // responder 1's answer fills its row: no need to ask
+    r.sweeps.OnDeviceInfoReply(3, 1); // a second copy does not skip responder 2
     EXPECT_EQ(r.sweeps.DeviceInfoSweep.index, 2u);
     r.RunDeviceInfo(3);
-    // Responder 1 is not asked; responder 2 goes out at once (the late reply allowed it)
-    // and is retried two ticks later.
     const std::vector<std::string> expected = {"I0", "I0", "I2", "I2"};
     EXPECT_EQ(r.sent, expected);
 }

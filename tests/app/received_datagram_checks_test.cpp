@@ -142,7 +142,7 @@ TEST(ReceivedDatagramChecks, EachMalformedDatagramChangesNothingAndSaysWhy) {
         {"ArtDmx ProtVer 0xFF0E", &TForm1::TabSheet4, Setup::None, ArtDmx(512, 512, 0xFF, 0x0E),
          false, "ArtDmx ProtVer out of range", ArtDmx(512, 512)},
         {"ArtPollReply cut before its MAC", &TForm1::TabSheet1, Setup::None, Cut(PollReply(1), 200),
-         false, "OpPollReply ignored: 200 bytes", PollReply(1)},
+         false, "ArtPollReply too short to hold a MAC address", PollReply(1)},
         {"ArtIpProgReply nobody asked for", &TForm1::TabSheet1, Setup::NodeKnown, IpProgReply(),
          false, "ArtIpProgReply not asked for", PollReply(2)},
         {"ArtIpProgReply from a host not asked", &TForm1::TabSheet1, Setup::IpSettingsAsked,

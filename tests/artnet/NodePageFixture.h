@@ -3,6 +3,7 @@
 
 #include "app/TForm1.h"
 #include "artnet/NodePage.h"
+#include "common/TestWindow.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -18,10 +19,12 @@ struct Window {
     // so nothing reaches a simulator a user may be running on 6454).
     explicit Window(std::uint16_t localPort = 0, std::uint16_t remotePort = 0) {
         TForm1::Options o;
+        o.adapters = LoopbackAdapterOnly(); // never the machine's networks
         o.localPort = localPort;
         o.remotePort = remotePort != 0 ? remotePort : FreePort();
         o.programDir = tmp.path();
         o.dataDir = tmp.path();
+        o.logDir = tmp.filePath(QStringLiteral("log"));
         o.startTick = false;
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };
@@ -33,7 +36,10 @@ struct Window {
     static std::uint16_t FreePort();
 
     NodePage& nodes() { return form->nodes(); }
-    QStringList LogLines() const { return form->Message->toPlainText().split(QLatin1Char('\n')); }
+    QStringList LogLines() const {
+        form->FlushScreen(); // reply lines are shown once per tick
+        return form->Message->toPlainText().split(QLatin1Char('\n'));
+    }
     int CountLog(const QString& part) const {
         int n = 0;
         for (const QString& line : LogLines())

@@ -191,7 +191,8 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
     cut.mac = {};
     f.NMUDP1DataReceived(PollReply(cut), QStringLiteral("10.9.9.9"));
     EXPECT_EQ(nodes.NodeCount(), 2);
-    EXPECT_EQ(w.CountLog(QStringLiteral("Receive from IP:10.9.9.9 OpPollReply ignored: 200 bytes")),
+    EXPECT_EQ(w.CountLog(QStringLiteral(
+                  "Ignored datagram from 10.9.9.9: ArtPollReply too short to hold a MAC address")),
               1);
     EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.4"));
 }
@@ -413,12 +414,23 @@ TEST(NodeAddressing, IpProgReplyIsTakenOnlyFromTheNodeAskedWhileItIsAsked) {
     EXPECT_EQ(f.Edit_Mask->text(), QStringLiteral("255.0.0.0"));
 }
 
+TEST(NodeDiscovery, TheSecondPollOfASearchComesFromATimerNotABlockingWait) {
+    Window w;
+    const QString poll = QStringLiteral("Send To IP:127.255.255.255 Art-Net Poll Length:18");
+    QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(w.LogLines().count(poll), 1) << "the click returns before the second poll";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.LogLines().count(poll) == 2; }, 3000));
+}
+
 TEST(NodeDiscovery, SearchReportsAPortErrorWhenThePortIsNotHeld) {
     QUdpSocket holder; // no address sharing: the window cannot bind the port
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
     Window w(holder.localPort());
-    QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+    // Start-up says so once, with what to do.
     EXPECT_EQ(w.LogLines().count(QStringLiteral("Port Error !!!")), 1);
+    EXPECT_EQ(w.LogLines().filter(QStringLiteral("held by another program")).size(), 1);
+    QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(w.LogLines().count(QStringLiteral("Port Error !!!")), 2);
     EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:")), 0);
     EXPECT_EQ(w.CountLog(QStringLiteral("Find nodes...")), 0);
 }

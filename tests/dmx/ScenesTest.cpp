@@ -77,12 +77,30 @@ TEST_F(Scenes, AddStoresTheFrameAndTheTimes) {
 }
 
 TEST_F(Scenes, AddWithABadTimeAddsNothing) {
-    for (const auto& [fade, hold] : {std::pair{"1x", "100"}, std::pair{"100", "-5"}}) {
+    // The show file keeps 16 bits per time: a longer one is refused, not cut.
+    for (const auto& [fade, hold] : {std::pair{"1x", "100"}, std::pair{"100", "-5"},
+                                     std::pair{"65536", "100"}, std::pair{"100", "4294967296"}}) {
         AddScene(1, QString::fromLatin1(fade), QString::fromLatin1(hold));
         EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
         EXPECT_EQ(page().SceneTable.size(), 0u);
     }
-    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors.size(), 4);
+    EXPECT_TRUE(errors[2].contains(QStringLiteral("65535"))) << errors[2].toStdString();
+    AddScene(1, QStringLiteral("65535"), QStringLiteral("65535"));
+    EXPECT_EQ(page().SceneTable.size(), 1u);
+}
+
+TEST_F(Scenes, ATimeEditAboveWhatTheShowFileHoldsChangesNothing) {
+    AddScene(1);
+    ClickRow(0);
+    form->ComboBox_Hold->setEditText(QStringLiteral("70000"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(page().SceneTable.at(0).holdMs, 1000u);
+    form->SpeedButton22->click();
+    EXPECT_EQ(dmx::kShowRecordSize, static_cast<std::size_t>(ShowFileBytes().size()));
+    EXPECT_EQ(static_cast<std::uint8_t>(ShowFileBytes()[4]) * 256 +
+                  static_cast<std::uint8_t>(ShowFileBytes()[5]),
+              1000);
 }
 
 TEST_F(Scenes, TheTableHolds256ScenesAndRefusesMore) {
@@ -94,13 +112,14 @@ TEST_F(Scenes, TheTableHolds256ScenesAndRefusesMore) {
     EXPECT_EQ(page().SceneTable.at(255).levels[0], 255);
     ASSERT_FALSE(NewLog().isEmpty());
     EXPECT_TRUE(LastLog().contains(QStringLiteral("256")));
-    // 256 rows count as none for the player.
+    // All 256 rows play.
     form->SpeedButton18->click();
     ShowPage(form->TabSheet3);
     page().DmxOutputFrame.fill(3);
     for (int i = 0; i < 5; ++i)
         form->OnTick();
-    EXPECT_EQ(page().DmxOutputFrame[0], 3);
+    EXPECT_NE(page().DmxOutputFrame[0], 3) << "the fade out of scene 1 is on the output";
+    EXPECT_EQ(page().Player.CurrentScene, 0);
 }
 
 TEST_F(Scenes, DeleteRemovesTheLastRowWhateverIsSelected) {
@@ -155,8 +174,9 @@ TEST_F(Scenes, TimeEditChangesTheSelectedSceneAndRebuildsTheList) {
     form->ComboBox_Hold->setCurrentIndex(7); // "10000", picked from the list
     EXPECT_EQ(page().SceneTable.at(1).fadeMs, 2500u);
     EXPECT_EQ(page().SceneTable.at(1).holdMs, 10000u);
-    EXPECT_EQ(Row(0), (QStringList{"场景1", "100", "100"}));
-    EXPECT_EQ(Row(1), (QStringList{"场景2", "2500", "10000"}));
+    // Rebuilt rows are captioned as added ones: one caption per language.
+    EXPECT_EQ(Row(0), (QStringList{"No.1", "100", "100"}));
+    EXPECT_EQ(Row(1), (QStringList{"No.2", "2500", "10000"}));
     EXPECT_TRUE(form->ListView1->selectedItems().isEmpty());
     AddScene(3, QStringLiteral("5"), QStringLiteral("6"));
     EXPECT_EQ(Row(2)[0], QStringLiteral("No.3"));
@@ -198,10 +218,7 @@ TEST_F(Scenes, RunStopTogglesOnlyWithScenes) {
     EXPECT_TRUE(page().Player.PlayerRunning);
     form->SpeedButton18->click();
     EXPECT_FALSE(page().Player.PlayerRunning);
-    form->SpeedButton18->setText(QStringLiteral("运行")); // a language file's caption
-    form->SpeedButton18->click();
     EXPECT_EQ(form->SpeedButton18->text(), QStringLiteral("Run"));
-    EXPECT_FALSE(page().Player.PlayerRunning);
 }
 
 TEST_F(Scenes, PlayerRunsOnTheDmxPageTickAndEachArtDmxCarriesItsStep) {
@@ -243,7 +260,7 @@ TEST_F(Scenes, PlayerRunsOnTheDmxPageTickAndEachArtDmxCarriesItsStep) {
 }
 
 TEST_F(Scenes, SaveWritesOneRecordPerSceneAndLogs516PerScene) {
-    AddScene(1, QStringLiteral("100"), QStringLiteral("70000"));
+    AddScene(1, QStringLiteral("100"), QStringLiteral("4464"));
     AddScene(2);
     AddScene(3);
     form->SpeedButton22->click();
@@ -253,7 +270,7 @@ TEST_F(Scenes, SaveWritesOneRecordPerSceneAndLogs516PerScene) {
     EXPECT_EQ(bytes.mid(0, 7), QByteArray::fromHex("011e0064117001"));
     EXPECT_EQ(static_cast<std::uint8_t>(bytes[518 * 2]), 3);
 
-    // Loaded again at start-up: the same scenes, the time cut to 16 bits.
+    // Loaded again at start-up: the same scenes.
     MakeForm();
     EXPECT_EQ(LastLog(), QStringLiteral("Configuration Rows:1554"));
     ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);

@@ -53,6 +53,7 @@ protected:
         for (std::size_t i = 0; i < responders.size(); ++i) {
             table.rows[i] = {responders[i].uid, responders[i].portAddress, responders[i].footprint,
                              responders[i].start};
+            table.rows[i].HasStartAddress = true;
             form->ComboBox_UID->addItem(QString::number(i + 1));
         }
         rdm().OpenPatchWindow();

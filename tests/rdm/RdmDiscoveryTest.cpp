@@ -128,14 +128,14 @@ TEST_F(Discovery, SweepRoundsAndPortAddressFilter) {
     EXPECT_EQ(rdm().RdmUidList.rows[rdm().RdmUidList.count - 1].PortAddress, 3);
 }
 
-TEST_F(Discovery, SelectionFollowsThePositionInThePacketAndLeavesTheTarget) {
-    form->sweeps.CurrentUidIndex = 0;
+TEST_F(Discovery, ANewTableLeavesTheSelectionOnItsResponder) {
     List({0xA1, 0xA2, 0xA3});
+    EXPECT_EQ(form->ComboBox_UID->currentIndex(), 0) << "an empty list selects its first entry";
+    form->ComboBox_UID->setCurrentIndex(2);
+    List({0xA1, 0xB1}); // B1 is new
     EXPECT_EQ(form->ComboBox_UID->currentIndex(), 2);
-    List({0xA1, 0xB1}); // B1 is new at packet position 1
-    EXPECT_EQ(form->ComboBox_UID->currentIndex(), 1);
-    EXPECT_EQ(form->sweeps.CurrentUidIndex, 0);
-    EXPECT_TRUE(Sent().empty()) << "a selection by the handler reads nothing";
+    EXPECT_EQ(rdm().RdmUidList.rows[rdm().SelectedRow()].Uid, 0xA3u);
+    EXPECT_TRUE(Sent().empty()) << "a new table reads nothing";
 }
 
 TEST_F(Discovery, FullListTakesNoMoreAndSaysSoOnce) {
@@ -183,14 +183,14 @@ TEST_F(Discovery, OpeningThePatchViewSortsByAddressAndRenumbers) {
         rdm().RdmUidList.rows[i].StartAddress = starts[i];
         rdm().UpdateUidLabel(i);
     }
-    form->ComboBox_UID->setCurrentIndex(0);
+    form->ComboBox_UID->setCurrentIndex(0); // A1
     QTest::mouseClick(form->ImageB, Qt::LeftButton);
     EXPECT_EQ(Entries(), (QStringList{
                              QStringLiteral("1 UID:0x0000000000A2 Addr:001 Ch:000 Uni:1"),
                              QStringLiteral("2 UID:0x0000000000A3 Addr:050 Ch:000 Uni:1"),
                              QStringLiteral("3 UID:0x0000000000A1 Addr:100 Ch:000 Uni:1"),
                          }));
-    EXPECT_EQ(form->ComboBox_UID->currentIndex(), 0) << "relabelling keeps the selection";
+    EXPECT_EQ(form->ComboBox_UID->currentIndex(), 2) << "the selection follows A1";
 }
 
 } // namespace

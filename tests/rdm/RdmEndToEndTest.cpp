@@ -120,9 +120,12 @@ TEST_F(RdmEndToEnd, PickReadWriteIdentifyAndSort) {
             QStringLiteral("Mode %1(%2ch)").arg(n + 1).arg(responder.personalities[n].footprint));
     EXPECT_EQ(form->ComboBox_personality->currentIndex(), 1);
 
+    // Changed as the technician does: "写Write" sends what was changed.
     form->Edit_address->setText(QStringLiteral("300"));
     form->ComboBox_personality->setCurrentIndex(2);
-    form->Edit_DeviceName->setText(QStringLiteral("Wash 7"));
+    emit form->ComboBox_personality->activated(2);
+    form->Edit_DeviceName->selectAll();
+    QTest::keyClicks(form->Edit_DeviceName, QStringLiteral("Wash 7"));
     const int setAnswers = LogCount(QStringLiteral("RDM_SET_COMMAND_RESPONSE"));
     const int infoAnswers = LogCount(QStringLiteral("PID:0x0060"));
     QTest::mouseClick(form->SpeedButton9, Qt::LeftButton);

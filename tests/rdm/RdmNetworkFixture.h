@@ -22,7 +22,8 @@ protected:
         form->errorDisplay = [this](const QString& m) { errors << m; };
         const std::uint16_t port = SendToLoopbackNodes(*form);
         ASSERT_NE(port, 0);
-        form->rdm().wait = [](double) {};
+        form->rdm().pagePacer.gapMs = 2;
+        form->rdm().patchPacer.gapMs = 2;
 
         sim::NodeSimulator::Options s;
         s.nodes = 2;

@@ -54,9 +54,9 @@ protected:
     }
 
     // The transaction number of the request the tool sends now to row `row`.
-    std::uint8_t Ask(int row, const std::function<void()>& send) {
-        form->sweeps.CurrentUidIndex = row;
-        send();
+    std::uint8_t Ask(int row, const std::function<void(int row)>& send) {
+        form->ComboBox_UID->setCurrentIndex(row); // the page shows the responder asked
+        send(row);
         const std::vector<Request> r = SentRequests(1);
         EXPECT_EQ(r.size(), 1u);
         return r.empty() ? 0 : r[0].transaction;
@@ -122,7 +122,7 @@ TEST_F(Reject, MalformedTablesOfDevicesChangeNothing) {
 }
 
 TEST_F(Reject, CorruptedResponsesChangeNothing) {
-    const std::uint8_t t = Ask(0, [&] { rdm().RdmGetDeviceInfo(); });
+    const std::uint8_t t = Ask(0, [&](int r) { rdm().RdmGetDeviceInfo(r); });
     const Bytes good = Response(kA, 0x21, 0x0060, DeviceInfo(0x0102, 16, 1, 2, 300), 0, t);
     auto resum = [](Bytes d) {
         std::uint16_t sum = 0xCC;
@@ -176,7 +176,7 @@ TEST_F(Reject, CorruptedResponsesChangeNothing) {
     EXPECT_EQ(form->Edit_address->text(), QStringLiteral("300"));
 
     // A label longer than 32 bytes, and a responder that is not listed.
-    const std::uint8_t l = Ask(1, [&] { rdm().RdmGetDeviceLabel(); });
+    const std::uint8_t l = Ask(1, [&](int r) { rdm().RdmGetDeviceLabel(r); });
     Run({
         {"label of 33 bytes", Response(kB, 0x21, 0x0082, Bytes(33, 'x'), 0, l),
          "RDM label longer than 32 bytes"},
@@ -184,7 +184,7 @@ TEST_F(Reject, CorruptedResponsesChangeNothing) {
     });
     rdm().ClearUidList();
     List({kA});
-    const std::uint8_t u = Ask(0, [&] { rdm().RdmGetDeviceLabel(); });
+    const std::uint8_t u = Ask(0, [&](int r) { rdm().RdmGetDeviceLabel(r); });
     form->rdm().RdmUidList.rows[0].Uid = kB; // the row now holds another responder
     Run({{"UID not in the table", Response(kA, 0x21, 0x0082, {'y'}, 0, u),
           "RDM response from a UID not in the responder list"}});
@@ -209,7 +209,7 @@ TEST_F(Reject, NackReasonsAreLoggedInWordsAndAckTimerWithItsDelay) {
         {0x0123, "NACK from 7FF0:00010001 SET DMX_START_ADDRESS: reason 0x0123"},
     };
     for (const Case& c : cases) {
-        const std::uint8_t t = Ask(0, [&] { rdm().RdmSetStartAddress(300); });
+        const std::uint8_t t = Ask(0, [&](int r) { rdm().RdmSetStartAddress(r, 300); });
         form->Message->clear();
         Receive(Response(
             kA, 0x31, 0x00F0,
@@ -220,7 +220,7 @@ TEST_F(Reject, NackReasonsAreLoggedInWordsAndAckTimerWithItsDelay) {
     }
 
     const PageState before = Snapshot();
-    const std::uint8_t t = Ask(0, [&] { rdm().RdmGetDeviceInfo(); });
+    const std::uint8_t t = Ask(0, [&](int r) { rdm().RdmGetDeviceInfo(r); });
     form->Message->clear();
     Receive(Response(kA, 0x21, 0x0060, {0x00, 0x19}, 1, t));
     EXPECT_EQ(Log().first(),

@@ -119,9 +119,8 @@ TEST(RdmResponseCheck, EachFaultOfTheFrameIsNamedBeforeDecoding) {
          ResponseFault::PdlMismatch},
         {"PDL past the datagram",
          [] {
-             Bytes d = Response(0x21, 0x0082, {'L', 'o', 'n', 'g', 'e', 'r'});
-             d.resize(d.size() - 5);
-             return d;
+             const Bytes whole = Response(0x21, 0x0082, {'L', 'o', 'n', 'g', 'e', 'r'});
+             return Bytes(whole.begin(), whole.end() - 5);
          },
          ResponseFault::MessagePastDatagram},
         {"checksum off by one",

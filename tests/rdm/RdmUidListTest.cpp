@@ -27,7 +27,7 @@ TEST(UidLabel, Examples) {
         EXPECT_EQ(rdm::UidLabel(c.index, c.row), c.text);
 }
 
-TEST(UidTable, AppendStopsAtCapacityAndClearKeepsOtherColumns) {
+TEST(UidTable, AppendStopsAtCapacityAndAReusedRowStartsEmpty) {
     rdm::UidTable table;
     for (std::uint64_t i = 0; i < rdm::UidTable::kCapacity; ++i)
         ASSERT_EQ(table.Append(0x100000000 + i, 1), static_cast<int>(i));
@@ -38,18 +38,23 @@ TEST(UidTable, AppendStopsAtCapacityAndClearKeepsOtherColumns) {
 
     table.rows[3].Footprint = 16;
     table.rows[3].StartAddress = 40;
+    table.rows[3].HasStartAddress = true;
     table.Clear();
     EXPECT_EQ(table.count, 0u);
     EXPECT_EQ(table.rows[3].Uid, 0u);
     EXPECT_EQ(table.rows[3].Footprint, 16);
     EXPECT_EQ(table.rows[3].StartAddress, 40);
     EXPECT_FALSE(table.Contains(0x100000003));
-    // A new row reuses the old footprint and start address until a DEVICE_INFO comes.
+    // A new row carries nothing of the responder that held it before.
     table.Append(1, 1);
     table.Append(2, 1);
     table.Append(3, 1);
-    table.Append(4, 1);
-    EXPECT_EQ(table.rows[3].Footprint, 16);
+    EXPECT_EQ(table.Append(4, 7), 3);
+    EXPECT_EQ(table.Find(4), 3);
+    EXPECT_EQ(table.rows[3].PortAddress, 7);
+    EXPECT_EQ(table.rows[3].Footprint, 0);
+    EXPECT_EQ(table.rows[3].StartAddress, 0);
+    EXPECT_FALSE(table.rows[3].HasStartAddress);
 }
 
 TEST(UidTable, SortIsStableAndMovesWholeRows) {

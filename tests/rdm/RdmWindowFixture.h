@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -107,6 +108,12 @@ inline Bytes Response(std::uint64_t source, std::uint8_t commandClass, std::uint
     return d;
 }
 
+// The responder's answer to a request the tool sent (2 = NACK, its data the reason).
+inline Bytes AnswerTo(const Request& q, const Bytes& data, std::uint8_t responseType = 0) {
+    return Response(q.destination, static_cast<std::uint8_t>(q.commandClass + 1), q.pid, data,
+                    responseType, q.transaction);
+}
+
 inline Bytes DeviceInfo(std::uint16_t category, std::uint16_t footprint, std::uint8_t personality,
                         std::uint8_t personalities, std::uint16_t start) {
     return {0x01,
@@ -142,7 +149,9 @@ protected:
         form->ComboBoxSend->clear();
         form->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));
         form->ComboBoxSend->setCurrentIndex(0);
-        form->rdm().wait = [this](double ms) { waits.push_back(ms); };
+        // Short gaps keep the tests quick; the spacing itself has its own test.
+        form->rdm().pagePacer.gapMs = 2;
+        form->rdm().patchPacer.gapMs = 2;
         form->link().bannerWritten = true; // keeps the start-up banner out of the log
         form->Edit_Universe[0]->setText(QStringLiteral("1")); // port A on port-address 1
         form->Message->clear();
@@ -150,19 +159,28 @@ protected:
 
     RdmPage& rdm() { return form->rdm(); }
 
-    // Everything the tool has sent since the last call.
+    // Everything the tool has sent since the last call: at least `expected` datagrams
+    // unless two seconds pass. The window's timers run meanwhile (paced requests go out).
     std::vector<QByteArray> Sent(std::size_t expected = 0) {
         std::vector<QByteArray> out;
-        for (;;) {
+        auto drain = [&] {
             while (far.hasPendingDatagrams()) {
                 QByteArray d;
                 d.resize(static_cast<qsizetype>(far.pendingDatagramSize()));
                 far.readDatagram(d.data(), d.size());
                 out.push_back(d);
             }
-            if (out.size() >= expected || !far.waitForReadyRead(2000))
-                return out;
-        }
+            return out.size() >= expected;
+        };
+        if (!QTest::qWaitFor(drain, 2000))
+            drain();
+        return out;
+    }
+
+    // True when nothing goes out for `ms` milliseconds (the window's timers running).
+    bool NothingSent(int ms = 250) {
+        QTest::qWait(ms);
+        return Sent().empty();
     }
 
     std::vector<Request> SentRequests(std::size_t expected = 0) {
@@ -216,7 +234,6 @@ protected:
     QUdpSocket far;
     std::unique_ptr<TForm1> form;
     QStringList errors;
-    std::vector<double> waits;
 };
 
 } // namespace rdmtest

@@ -27,7 +27,7 @@ struct Placed {
 const Placed kControls[] = {
     {"PaintBox1", "PatchPaintBox", {0, 0, 713, 353}},
     {"ListView1", "QTreeWidget", {728, 32, 177, 321}},
-    {"LabelUID", "QLabel", {720, 0, 200, 28}, "UID:666612345678"},
+    {"LabelUID", "QLabel", {720, 0, 200, 28}, "—"},
     {"LabelAddr", "QLabel", {576, 360, 160, 28}, "Address:001"},
     {"ScrollBar1", "QScrollBar", {16, 382, 33, 129}},
     {"ScrollBar7", "QScrollBar", {295, 382, 33, 129}},
@@ -84,8 +84,9 @@ TEST_F(PatchLayout, ControlsSitAtTheirDesignPlaces) {
     EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("No."));
     EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Addr"));
     EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("Chan"));
-    for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(list->columnWidth(c), 55);
+    EXPECT_EQ(list->columnWidth(0), 55);
+    EXPECT_EQ(list->columnWidth(1), 55);
+    EXPECT_GE(list->columnWidth(2), 55) << "the last column takes the rest of the list";
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list->topLevelItemCount(), 0);
     for (int k = 0; k < TForm2::kFaders; ++k)

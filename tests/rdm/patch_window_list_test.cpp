@@ -2,6 +2,7 @@
 // window, against the far end of the loopback wire.
 
 #include "PatchWindowFixture.h"
+#include "common/FileSizeLimit.h"
 #include "rdm/PatchListFile.h"
 
 #include <QDir>
@@ -108,9 +109,11 @@ TEST_F(PatchList, FailedSaveIsShownAndKeepsTheOldFile) {
     QTest::mouseClick(form2->SpeedButton4, Qt::LeftButton);
     const QByteArray before = ReadFile(nextFile);
     ASSERT_EQ(before.size(), 18);
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("kept.NOVAGATE.tmp")));
     Row(0).StartAddress = 77;
-    QTest::mouseClick(form2->SpeedButton4, Qt::LeftButton);
+    {
+        const FileSizeLimit full(10); // the disk is full
+        QTest::mouseClick(form2->SpeedButton4, Qt::LeftButton);
+    }
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QLatin1String("could not be saved")));
     EXPECT_EQ(ReadFile(nextFile), before);
@@ -124,8 +127,8 @@ TEST_F(PatchList, WriteSendsEveryStartAddressThenReopensSorted) {
     DragTo(100);
     Release(100);
     Sent();
-    waits.clear();
     QTest::mouseClick(form2->SpeedButton6, Qt::LeftButton);
+    EXPECT_EQ(form2->SelectedRow(), 0) << "writing leaves the selection where it was";
 
     std::vector<Request> sets;
     for (const Request& r : SentRequests(3))
@@ -139,7 +142,7 @@ TEST_F(PatchList, WriteSendsEveryStartAddressThenReopensSorted) {
         EXPECT_EQ(sets[i].destination, uids[i]);
         EXPECT_EQ(sets[i].data, (Bytes{0, static_cast<std::uint8_t>(addresses[i])}));
     }
-    EXPECT_EQ(waits, (std::vector<double>{50, 50, 50}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rdm().patchPacer.Busy(); }));
     EXPECT_EQ(form2->SelectedRow(), -1);
     EXPECT_EQ(ListRow(0), (QStringList{"No.1", "11", "2"}));
     EXPECT_EQ(ListRow(2), (QStringList{"No.3", "101", "4"}));
@@ -150,7 +153,6 @@ TEST_F(PatchList, CancelIdentifyStopsEveryRowThenSendsTheFrame) {
     form2->ListView1->setCurrentItem(form2->ListView1->topLevelItem(1));
     ASSERT_EQ(form->sweeps.IdentifySweep.rounds, 2);
     Sent();
-    waits.clear();
     QTest::mouseClick(form2->SpeedButton7, Qt::LeftButton);
     const std::vector<QByteArray> sent = Sent(3);
     ASSERT_EQ(sent.size(), 3u);
@@ -163,7 +165,6 @@ TEST_F(PatchList, CancelIdentifyStopsEveryRowThenSendsTheFrame) {
     EXPECT_EQ(ReadRequest(sent[1]).destination, 0x12AB000000C6u);
     EXPECT_EQ(sent[2].size(), 530); // ArtDmx
     EXPECT_EQ(static_cast<std::uint8_t>(sent[2][9]), 0x50);
-    EXPECT_EQ(waits, (std::vector<double>{50, 50}));
     // The sweep that the last paint started does not turn identify back on.
     EXPECT_EQ(form->sweeps.IdentifySweep.rounds, 0);
 }

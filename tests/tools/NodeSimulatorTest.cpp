@@ -247,6 +247,14 @@ TEST(NodeSimulator, ArtAddressAppliesSwitchesWithBitSevenAndAnswersWithAPollRepl
                 << k.what;
         EXPECT_EQ(node.state().swIn, k.swIn) << k.what;
         EXPECT_EQ(node.state().acnPriority, k.priority) << k.what;
+        EXPECT_TRUE(
+            s.simulator->StatusLine(1).contains(QStringLiteral(" swin %1 %2 %3 %4 priority %5")
+                                                    .arg(k.swIn[0])
+                                                    .arg(k.swIn[1])
+                                                    .arg(k.swIn[2])
+                                                    .arg(k.swIn[3])
+                                                    .arg(k.priority)))
+            << k.what;
         const Bytes& reply = c.received[0].second;
         EXPECT_EQ(sim::wire::OpCodeOf(reply), 0x2100) << k.what;
         EXPECT_EQ(reply[18], k.universes[0] >> 8) << k.what;
@@ -254,6 +262,72 @@ TEST(NodeSimulator, ArtAddressAppliesSwitchesWithBitSevenAndAnswersWithAPollRepl
         EXPECT_EQ(reply[192], k.universes[2] & 0x0F) << k.what;
         EXPECT_EQ(s.simulator->node(0).state().Received(0x6000), 0u) << "unicast reaches one node";
     }
+}
+
+// A second controller beside `c`: same port, its own loopback address.
+struct OtherController {
+    explicit OtherController(std::uint16_t port) {
+        socket.bind(QHostAddress(QStringLiteral("127.0.0.50")), port,
+                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams()) {
+                Bytes bytes(static_cast<std::size_t>(socket.pendingDatagramSize()));
+                socket.readDatagram(reinterpret_cast<char*>(bytes.data()),
+                                    static_cast<qint64>(bytes.size()));
+                received.push_back(bytes);
+            }
+        });
+    }
+    void Send(const Bytes& bytes, const QString& to) {
+        socket.writeDatagram(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qint64>(bytes.size()), QHostAddress(to),
+                             socket.localPort());
+    }
+    QUdpSocket socket;
+    std::vector<Bytes> received;
+};
+
+TEST(NodeSimulator, RepliesOnChangeGoOnlyToControllersThatAskedForThem) {
+    Controller c;
+    Simulated s(c);
+    OtherController quiet(c.port());
+    Bytes silentPoll = Poll();
+    silentPoll[12] = 0x00;                       // replies to polls only
+    c.Send(Poll(), QStringLiteral("127.0.0.3")); // Flags 0x06: replies on change too
+    quiet.Send(silentPoll, QStringLiteral("127.0.0.3"));
+    ASSERT_TRUE(c.WaitFor(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet.received.size() == 1; }, 3000));
+
+    // The quiet controller changes port C: it gets the answer, `c` hears of the change.
+    quiet.Send(Address(0x7F, 0x7F, {0x7F, 0x7F, 0x89, 0x7F}), QStringLiteral("127.0.0.3"));
+    ASSERT_TRUE(c.WaitFor(2));
+    EXPECT_EQ(c.received[1].second[192], 9) << "the unsolicited reply shows the new port C";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet.received.size() == 2; }, 3000));
+
+    // `c` asks for nothing new: only its own answer, and the quiet one hears nothing.
+    c.Send(Address(0x7F, 0x7F, {0x7F, 0x7F, 0x7F, 0x7F}), QStringLiteral("127.0.0.3"));
+    ASSERT_TRUE(c.WaitFor(3));
+    QTest::qWait(100);
+    EXPECT_EQ(c.received.size(), 3u);
+    EXPECT_EQ(quiet.received.size(), 2u);
+    EXPECT_EQ(s.simulator->node(0).state().repliesSent, 0u) << "other nodes stay silent";
+}
+
+TEST(NodeSimulator, ChattyNodesRepeatTheirReplyToControllersThatAsked) {
+    Controller c;
+    OtherController quiet(c.port());
+    sim::NodeSimulator::Options o;
+    o.nodes = 2;
+    o.port = c.port();
+    o.unsolicitedMs = 20;
+    sim::NodeSimulator simulator(o);
+    ASSERT_TRUE(simulator.Start());
+    Bytes silentPoll = Poll();
+    silentPoll[12] = 0x00;
+    c.Send(Poll(), QStringLiteral("127.255.255.255"));
+    quiet.Send(silentPoll, QStringLiteral("127.255.255.255"));
+    EXPECT_TRUE(c.WaitFor(2 + 2 * 5)) << "answers, then repeats from both nodes";
+    EXPECT_EQ(quiet.received.size(), 2u) << "only the answers to its poll";
 }
 
 TEST(NodeSimulator, ArtIpProgAppliesCommandBitsAndRepliesWithCurrentSettings) {

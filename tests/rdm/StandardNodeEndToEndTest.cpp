@@ -1,0 +1,277 @@
+// The real window against a simulator that mixes both kinds of node: nodes 1 and 2 play strict
+// Art-Net 4 nodes (one ArtPollReply per port, ArtTodRequest only, ArtTodData with Port 1 per
+// bind, broadcast), node 3 a NOVAGATE node; four responders behind each of the four ports.
+
+#include "app/TForm1.h"
+#include "common/TestWindow.h"
+#include "rdm/RdmPage.h"
+#include "sim/NodeSimulator.h"
+#include "sim/RdmNodeBus.h"
+#include "sim/SimWire.h"
+#include "sim/StandardNode.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+using sim::wire::kOpRdm;
+using sim::wire::kOpTodControl;
+using sim::wire::kOpTodRequest;
+
+class StandardNodes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        form = std::make_unique<TForm1>(LoopbackOptions(dir));
+        form->errorDisplay = [this](const QString& m) { errors << m; };
+        const std::uint16_t port = SendToLoopbackNodes(*form);
+        ASSERT_NE(port, 0);
+        form->rdm().pagePacer.gapMs = 2;
+        form->rdm().patchPacer.gapMs = 2;
+        form->rdm().clock = [this] { return now; };
+
+        sim::NodeSimulator::Options s;
+        s.nodes = 3;
+        s.port = port;
+        simulator = std::make_unique<sim::NodeSimulator>(s);
+        sim::InstallRdmResponders(*simulator, {4, 4});
+        sim::MarkStandardNodes(*simulator, {true, true, false});
+        QObject::connect(simulator.get(), &sim::NodeSimulator::datagramHandled,
+                         [this](int node, quint16 opcode) {
+                             ++handled[{node, opcode}];
+                         });
+        QString error;
+        ASSERT_TRUE(simulator->Start(&error)) << error.toStdString();
+    }
+
+    static std::uint64_t Uid(int node, int port, int i) {
+        return sim::DefaultRdmResponder(node, port, i).uid;
+    }
+
+    int Handled(int node, std::uint16_t opcode) const {
+        const auto found = handled.find({node, opcode});
+        return found == handled.end() ? 0 : found->second;
+    }
+
+    void SearchNodes() {
+        QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBox_MAC->count() == 3; }, 3000));
+        QTest::qWait(50); // the replies of the other ports
+    }
+
+    void SelectNode(int node) {
+        form->ComboBox_MAC->setCurrentIndex(node);
+        emit form->ComboBox_MAC->activated(node);
+    }
+
+    // The node's four universes in the port boxes, as a technician types them.
+    void UseNode(int node) {
+        for (std::size_t p = 0; p < 4; ++p)
+            form->Edit_Universe[p]->setText(
+                QString::number(simulator->node(node).state().PortAddress(static_cast<int>(p))));
+    }
+
+    QStringList Universes() const {
+        QStringList u;
+        for (QLineEdit* box : form->Edit_Universe)
+            u << box->text();
+        return u;
+    }
+
+    // "Find" with port `port` chosen; the second after it passes on the window's clock, and the
+    // answer-time handler runs as its timer would. Returns the UIDs of the rows it added.
+    // `answering`: a NOVAGATE node whose four tables are read before the second is over.
+    std::set<std::uint64_t> Find(int port, std::size_t expectNew, int answering = -1) {
+        form->ComboBox_Port->setCurrentIndex(port);
+        const std::size_t before = form->rdm().RdmUidList.count;
+        const std::uint64_t tables =
+            answering < 0 ? 0 : simulator->node(answering).Extension<sim::RdmNodeBus>().todDataSent;
+        QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+        if (answering >= 0) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return simulator->node(answering).Extension<sim::RdmNodeBus>().todDataSent >=
+                           tables + 4;
+                },
+                3000));
+        }
+        QTest::qWait(150); // what was sent is read by now
+        now += std::chrono::seconds(1);
+        form->rdm().TodAnswerTimeout();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form->rdm().RdmUidList.count >= before + expectNew; }, 3000))
+            << form->Message->toPlainText().right(1500).toStdString();
+        QTest::qWait(50); // nothing further may come
+        std::set<std::uint64_t> added;
+        for (std::size_t i = before; i < form->rdm().RdmUidList.count; ++i)
+            added.insert(form->rdm().RdmUidList.rows[i].Uid);
+        return added;
+    }
+
+    int LogCount(const QString& part) const {
+        return static_cast<int>(form->Message->toPlainText().count(part));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<sim::NodeSimulator> simulator;
+    std::map<std::pair<int, int>, int> handled;
+    std::chrono::steady_clock::time_point now{};
+    QStringList errors;
+};
+
+TEST_F(StandardNodes, SearchListsEveryNodeWithItsFourUniverses) {
+    SearchNodes();
+    const QStringList expected[] = {
+        {"0", "1", "2", "3"}, {"16", "17", "18", "19"}, {"32", "33", "34", "35"}};
+    for (int node = 0; node < 3; ++node) {
+        SelectNode(node);
+        EXPECT_EQ(Universes(), expected[node]) << "node " << node + 1;
+    }
+    // Then Find on port C of the standard node chosen lists that port's responders.
+    SelectNode(1);
+    const std::set<std::uint64_t> want = {Uid(1, 2, 0), Uid(1, 2, 1), Uid(1, 2, 2), Uid(1, 2, 3)};
+    EXPECT_EQ(Find(2, 4), want);
+}
+
+TEST_F(StandardNodes, FindOnEachPortListsThatPortsRespondersFromBothKindsOfNode) {
+    for (int node = 0; node < 2; ++node) {
+        UseNode(node);
+        for (int port = 0; port < 4; ++port) {
+            const std::set<std::uint64_t> want = {Uid(node, port, 0), Uid(node, port, 1),
+                                                  Uid(node, port, 2), Uid(node, port, 3)};
+            EXPECT_EQ(Find(port, 4), want) << "node " << node + 1 << " port " << port;
+            const rdm::UidRow& last = form->rdm().RdmUidList.rows[form->rdm().RdmUidList.count - 1];
+            EXPECT_EQ(last.PortAddress, 16 * node + port);
+        }
+    }
+    // Each Find asks the four universes of the node; a standard node answers none of them.
+    EXPECT_EQ(LogCount(QStringLiteral("ArtTodRequest sent to 127.255.255.255")), 8 * 4);
+    EXPECT_EQ(Handled(0, kOpTodRequest), 8 * 4) << "every request is a broadcast";
+
+    // The NOVAGATE node answers its ArtTodControl in time: no ArtTodRequest follows.
+    UseNode(2);
+    const int requests = Handled(2, kOpTodRequest);
+    const int controls = Handled(2, kOpTodControl);
+    const std::set<std::uint64_t> want = {Uid(2, 1, 0), Uid(2, 1, 1), Uid(2, 1, 2), Uid(2, 1, 3)};
+    EXPECT_EQ(Find(1, 4, 2), want);
+    EXPECT_EQ(Handled(2, kOpTodControl), controls + 4);
+    EXPECT_EQ(Handled(2, kOpTodRequest), requests);
+    EXPECT_EQ(LogCount(QStringLiteral("ArtTodRequest sent")), 8 * 4);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(StandardNodes, ANodeAnsweringBothRequestsListsEachResponderOnce) {
+    UseNode(2); // NOVAGATE: it answers ArtTodControl and ArtTodRequest alike
+    form->ComboBox_Port->setCurrentIndex(3);
+    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    now += std::chrono::seconds(1); // its answer is not read yet: it counts as late
+    form->rdm().TodAnswerTimeout();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return LogCount(QStringLiteral("Receive from IP127.0.0.4 Universe:35")) == 2; },
+        3000));
+    const std::set<std::uint64_t> want = {Uid(2, 3, 0), Uid(2, 3, 1), Uid(2, 3, 2), Uid(2, 3, 3)};
+    ASSERT_EQ(form->rdm().RdmUidList.count, 4u);
+    std::set<std::uint64_t> listed;
+    for (std::size_t i = 0; i < 4; ++i)
+        listed.insert(form->rdm().RdmUidList.rows[i].Uid);
+    EXPECT_EQ(listed, want);
+    EXPECT_EQ(form->ComboBox_UID->count(), 4);
+}
+
+TEST_F(StandardNodes, TheTimerAsksTheStandardNodeAfterASecond) {
+    form->rdm().clock = [] { return std::chrono::steady_clock::now(); };
+    UseNode(1);
+    form->ComboBox_Port->setCurrentIndex(2);
+    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    QTest::qWait(500);
+    EXPECT_EQ(form->rdm().RdmUidList.count, 0u) << "AtcNone is ignored by standard nodes";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->rdm().RdmUidList.count == 4; }, 3000));
+    EXPECT_EQ(
+        LogCount(QStringLiteral(
+            "No ArtTodData for universe 18 within 1 s: ArtTodRequest sent to 127.255.255.255")),
+        1);
+}
+
+TEST_F(StandardNodes, ReadWriteAndIdentifyReachTheRightResponderByUnicast) {
+    UseNode(1);
+    Find(2, 4); // node 2, port C
+    UseNode(2);
+    Find(3, 4, 2); // node 3 (NOVAGATE), port D
+    const std::uint64_t standardUid = Uid(1, 2, 1);
+    const std::uint64_t novagateUid = Uid(2, 3, 2);
+
+    std::set<std::uint64_t> written;
+    for (const std::uint64_t uid : {standardUid, novagateUid}) {
+        written.insert(uid);
+        const int node = uid == standardUid ? 1 : 2;
+        sim::RdmResponder& responder =
+            *simulator->node(node).Extension<sim::RdmNodeBus>().Find(uid);
+        int row = -1;
+        for (std::size_t i = 0; i < form->rdm().RdmUidList.count; ++i)
+            if (form->rdm().RdmUidList.rows[i].Uid == uid)
+                row = static_cast<int>(i);
+        ASSERT_GE(row, 0);
+        std::array<int, 3> rdmBefore{};
+        for (int k = 0; k < 3; ++k)
+            rdmBefore[static_cast<std::size_t>(k)] = Handled(k, kOpRdm);
+
+        form->ComboBox_UID->setCurrentIndex(row);
+        emit form->ComboBox_UID->activated(row);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return form->Edit_DeviceName->text() ==
+                       QString::fromStdString(responder.deviceLabel);
+            },
+            3000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return form->Edit_address->text() == QString::number(responder.startAddress); },
+            3000));
+
+        form->Edit_address->setText(QStringLiteral("300"));
+        QTest::mouseClick(form->SpeedButton9, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.startAddress == 300; }, 3000));
+        QTest::mouseClick(form->BitBtn_Identify, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.identify; }, 3000));
+        QTest::mouseClick(form->BitBtn_Identify, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.identify; }, 3000));
+
+        for (int k = 0; k < 3; ++k) {
+            const int got = Handled(k, kOpRdm) - rdmBefore[static_cast<std::size_t>(k)];
+            if (k == node) {
+                EXPECT_GT(got, 0) << "read, write and identify";
+            } else {
+                EXPECT_EQ(got, 0) << "node " << k + 1 << " heard an ArtRdm for node " << node + 1;
+            }
+        }
+        // No other responder on the network changed.
+        for (int k = 0; k < 3; ++k)
+            for (int p = 0; p < 4; ++p) {
+                const auto& port = simulator->node(k)
+                                       .Extension<sim::RdmNodeBus>()
+                                       .ports[static_cast<std::size_t>(p)];
+                for (std::size_t i = 0; i < port.size(); ++i)
+                    if (!written.count(port[i].uid)) {
+                        EXPECT_FALSE(port[i].identify);
+                        EXPECT_EQ(port[i].startAddress,
+                                  sim::DefaultRdmResponder(k, p, static_cast<int>(i)).startAddress);
+                    }
+            }
+    }
+    EXPECT_EQ(LogCount(QStringLiteral("Ignored datagram")), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
