@@ -470,7 +470,10 @@ TickSchedule::Clock::time_point TForm1::TickNow() const {
 void TForm1::TickTimerFired() {
     if (TimerId == 0)
         return;
-    const TickSchedule::Due due = tickSchedule_.Take(TickNow());
+    const TickSchedule::Clock::time_point now = TickNow();
+    const TickSchedule::Due due = tickSchedule_.Take(now);
+    dmx_->ForgetSilentSources(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count());
     for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
         OnTick();
     if (due.run - 1 > kCatchUpWorthLogging)
@@ -575,6 +578,9 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
         rdm_->HandleRdmResponse(fromIp);
         break;
     case artnet::Route::Dmx:
+        dmx_->CountSource(fromIp, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      TickNow().time_since_epoch())
+                                      .count());
         dmx_->HandleArtDmx(fromIp);
         break;
     case artnet::Route::Drop:

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -468,6 +469,37 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
                      LevelText(header.sequence));
     dmx::ApplyArtDmxLevels(datagram, data.channels, DmxOutputFrame);
     ScheduleGridRefresh();
+}
+
+void DmxPage::CountSource(const QString& fromIp, std::int64_t nowNs) {
+    const std::span<const std::uint8_t> datagram = form_.link().RxDatagram();
+    const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(datagram);
+    if (header.opcode != artnet::OpDmx && header.opcode != artnet::OpNzs)
+        return;
+    const dmx::ArtDmxData data = dmx::CheckArtDmxData(datagram);
+    if (data.problem)
+        return; // the monitor says why, when it is shown
+    // Packets come from few senders: the address text is parsed only when it changes.
+    if (fromIp != lastSourceText_) {
+        lastSourceText_ = fromIp;
+        lastSourceIpv4_ = QHostAddress(fromIp).toIPv4Address();
+    }
+    const dmx::SourceTable::Recorded recorded =
+        Sources.Record(header.universe, lastSourceIpv4_, header.sequence,
+                       datagram.subspan(artnet::kDmxDataOffset, data.channels), nowNs);
+    if (recorded.replacedSource)
+        form_.Log(QStringLiteral("Universe %1 has more than %2 sources: %3, silent longest, is no "
+                                 "longer counted")
+                      .arg(header.universe)
+                      .arg(dmx::SourceTable::kSourcesPerUniverse)
+                      .arg(QHostAddress(recorded.replacedIpv4).toString()));
+}
+
+void DmxPage::ForgetSilentSources(std::int64_t nowNs) {
+    if (nowNs - sourcesSweptNs_ < dmx::kSecondNs)
+        return;
+    sourcesSweptNs_ = nowNs;
+    Sources.RemoveSilent(nowNs);
 }
 
 void DmxPage::ScheduleGridRefresh() {
