@@ -6,6 +6,7 @@
 #include "common/QtBenchMain.h"
 #include "dmx/DmxPage.h"
 #include "dmx/ScenePlayer.h"
+#include "dmx/SourceTable.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -118,7 +119,7 @@ void BM_MonitorMemoryPerHour(benchmark::State& state) {
     };
     feed(MessageLog::kScreenLines + 2 * MessageLog::kTrimChunk);
     const long long before = ResidentBytes();
-    constexpr int kMeasured = 100000;
+    constexpr int kMeasured = 300000; // longer than the text store is compacted
     for (auto _ : state)
         feed(kMeasured);
     const double perLine = static_cast<double>(ResidentBytes() - before) / kMeasured;
@@ -127,6 +128,28 @@ void BM_MonitorMemoryPerHour(benchmark::State& state) {
     state.counters["resident_MB"] = static_cast<double>(ResidentBytes()) / 1e6;
 }
 BENCHMARK(BM_MonitorMemoryPerHour)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Who sends what: the bookkeeping of one ArtDmx (two sources on one universe, every level
+// changed), alone, without the receive path around it.
+void BM_SourceTableRecord(benchmark::State& state) {
+    auto table = std::make_unique<dmx::SourceTable>();
+    std::array<std::uint8_t, 512> levels[2];
+    levels[0].fill(1);
+    levels[1].fill(2);
+    std::int64_t now = 1'000'000'000;
+    std::uint8_t sequence = 1;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        now += 20'000;
+        sequence = sequence == 255 ? 1 : sequence + 1;
+        auto r = table->Record(7, static_cast<std::uint32_t>(0x0A000001 + (i & 1)), sequence,
+                               levels[(i >> 1) & 1], now);
+        benchmark::DoNotOptimize(r);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations()); // packets
+}
+BENCHMARK(BM_SourceTableRecord);
 
 // Recording: each packet is one 518-byte record handed to the file system.
 void BM_RecordingPath(benchmark::State& state) {

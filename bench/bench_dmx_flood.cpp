@@ -143,10 +143,24 @@ long long ProcessCpuNs() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1000LL;
 }
 
+// A precise timer: the default for long single shots is coarse (5 %), which would end a 60 s
+// run 3 s early.
 void RunEventLoop(double seconds) {
     QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &loop,
+                       &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until `count` has not moved for 300 ms (at most 5 s): what the socket
+// and the ring still hold when the sender ends is received, not counted as lost.
+void RunUntilQuiet(const long long& count) {
+    for (int slice = 0; slice < 50; ++slice) {
+        const long long before = count;
+        RunEventLoop(0.3);
+        if (count == before)
+            return;
+    }
 }
 
 // Receives on its own thread and notes when each datagram came: the timing of what a
@@ -276,7 +290,9 @@ void BM_FloodViewPage(benchmark::State& state) {
         state.SetIterationTime(kRunSeconds);
     }
     unsigned long long other = 0, monitored = 0;
-    if (!SenderCounts(sender, &other, &monitored)) {
+    const bool reported = SenderCounts(sender, &other, &monitored);
+    RunUntilQuiet(received);
+    if (!reported) {
         state.SkipWithError("the sending process reported nothing");
         return;
     }
@@ -411,7 +427,8 @@ void BM_TickDmxPage(benchmark::State& state) {
         state.SetIterationTime(TickSeconds());
     }
     form->DestroyTimer();
-    const std::vector<std::int64_t> arrivals = Within(sink.StopCounting(), start, TickSeconds());
+    const std::vector<std::int64_t> all = sink.StopCounting();
+    const std::vector<std::int64_t> arrivals = Within(all, start, TickSeconds());
     TickRun r{static_cast<long long>(arrivals.size()), IntervalP99Ms(arrivals)};
     g_ticks["DMX page"].push_back(r);
     state.counters["artdmx"] = static_cast<double>(r.sent);

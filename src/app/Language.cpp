@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <limits>
+
 namespace {
 
 QString FolderOf(const QString& path) {
@@ -34,13 +36,20 @@ void Language::ReadAdapterIndex() {
     if (!settings_.ConfigExists())
         return;
     const ProfileText config = settings_.ReadConfig();
-    AdapterIndex = config.Int("General", "IP", 0);
+    constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t index = config.Int("General", "IP", kNone);
+    AdapterIndex = index == kNone ? 0 : index;
+    SavedAdapter.index = index == kNone ? std::nullopt : std::optional<std::int32_t>(index);
+    SavedAdapter.address =
+        config.Text("General", QStringLiteral("IPAddress"), QString()).toStdString();
     form_.dmx().SendMode = dmx::ParseDmxSendMode(
         config.Text("DMX", QStringLiteral("Send"), QStringLiteral("broadcast")).toStdString());
 }
 
 void Language::WriteAdapterIndex() {
     settings_.WriteConfig("General", "IP", QString::number(AdapterIndex));
+    if (!SavedAdapter.address.empty())
+        settings_.WriteConfig("General", "IPAddress", QString::fromStdString(SavedAdapter.address));
 }
 
 QString Language::ConfiguredLanguage() {

@@ -2,6 +2,7 @@
 // "config.cfg", the language files and the run-time language switch of the main window.
 
 #include "app/SettingsFiles.h"
+#include "net/Ipv4.h"
 
 #include <QString>
 
@@ -19,6 +20,8 @@ public:
 
     QString LanguageCode = QStringLiteral("CHS");
     std::int32_t AdapterIndex = 0;
+    // The saved choice: its address restores it when indexes moved; none on a first start.
+    net::SavedAdapter SavedAdapter;
 
     void ReadAdapterIndex();
     void WriteAdapterIndex();

@@ -1,8 +1,8 @@
 #include "app/ProfileFile.h"
 
+#include "files/SafeSave.h"
+
 #include <charconv>
-#include <fstream>
-#include <random>
 #include <system_error>
 #include <vector>
 
@@ -243,76 +243,21 @@ std::string SetString(std::string_view text, std::string_view section, std::stri
 
 FileText ReadFile(const std::filesystem::path& path) {
     FileText file;
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status))
+    files::ReadResult read = files::ReadRegularFile(path, kMaxFileSize + 1);
+    if (read.status == files::ReadResult::Status::Missing)
         return file;
     file.exists = true;
-    if (std::filesystem::is_directory(status)) {
-        file.error = "it is a folder";
-        return file;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxFileSize) {
+    if (read.status == files::ReadResult::Status::Refused)
+        file.error = read.error;
+    else if (read.size > kMaxFileSize || read.bytes.size() > kMaxFileSize)
         file.error = "it is larger than " + std::to_string(kMaxFileSize) + " bytes";
-        return file;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        file.error = "it cannot be opened for reading";
-        return file;
-    }
-    std::string text;
-    char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxFileSize) {
-            file.error = "it is larger than " + std::to_string(kMaxFileSize) + " bytes";
-            return file;
-        }
-    }
-    if (in.bad()) {
-        file.error = "reading it failed";
-        return file;
-    }
-    file.text = std::move(text);
+    else
+        file.text = std::move(read.bytes);
     return file;
 }
 
-std::string ReplaceFile(const std::filesystem::path& requested, std::string_view text) {
-    std::error_code ec;
-    std::filesystem::path path = requested;
-    if (std::filesystem::is_symlink(path, ec)) { // write where the link points
-        path = std::filesystem::canonical(requested, ec);
-        if (ec)
-            return "cannot follow the link " + requested.string() + ": " + ec.message();
-    }
-    std::random_device random;
-    const std::filesystem::path temp =
-        path.parent_path() /
-        ("." + path.filename().string() + ".tmp" + std::to_string(random() & 0xFFFFFFu));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return "cannot create a file in " + path.parent_path().string();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return "writing " + temp.string() + " failed";
-        }
-    }
-    const auto status = std::filesystem::status(path, ec);
-    if (!ec && std::filesystem::exists(status))
-        std::filesystem::permissions(temp, status.permissions(), ec);
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        const std::string error = "cannot replace " + path.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return error;
-    }
-    return {};
+std::string ReplaceFile(const std::filesystem::path& path, std::string_view text) {
+    return files::SafeSave(path, text);
 }
 
 std::string WriteString(const std::filesystem::path& path, std::string_view section,

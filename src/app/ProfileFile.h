@@ -49,8 +49,9 @@ struct FileText {
 
 FileText ReadFile(const std::filesystem::path& path);
 
-// Writes text through a temporary file in the same folder renamed over path, so the previous
-// file survives any failure. Returns the error, empty on success.
+// Only a regular file is read: a named pipe or a device in its place is an error, not a hang.
+// Writes go through the shared safe save (files/SafeSave.h), so the previous file survives any
+// failure. Returns the error, empty on success.
 std::string ReplaceFile(const std::filesystem::path& path, std::string_view text);
 
 // ReadFile + SetString + ReplaceFile. A file that exists but cannot be read is left alone.

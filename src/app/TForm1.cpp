@@ -8,8 +8,10 @@
 #include "artnet/NodePage.h"
 #include "artnet/UdpEndpoint.h"
 #include "dmx/DmxPage.h"
+#include "files/SafeSave.h"
 #include "firmware/IapPage.h"
 #include "net/NetTools.h"
+#include "net/UdpPortUsers.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
 #include "serial/UsartPage.h"
@@ -39,6 +41,8 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -67,11 +71,18 @@ TForm1::TForm1(const Options& options) : options_(options) {
     errorDisplay = [this](const QString& message) {
         QMessageBox::critical(this, windowTitle(), message);
     };
+    confirmDisplay = [this](const QString& question) {
+        return QMessageBox::question(this, windowTitle(), question,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
 
     // Building the components binds the endpoint; a failure leaves the tool running.
     NMUDP1->SetRemotePort(options_.remotePort);
     QString bindError;
     const bool bound = NMUDP1->Bind(options_.localPort, &bindError);
+    if (options_.remotePort == 0) // tests: talk to this window's own port
+        NMUDP1->SetRemotePort(NMUDP1->LocalPort());
     NMUDP1->SetReceiver([this](std::span<const std::uint8_t> datagram, const QString& fromIp) {
         NMUDP1DataReceived(datagram, fromIp);
     });
@@ -115,17 +126,36 @@ TForm1::TForm1(const Options& options) : options_(options) {
     if (!logFileOpen)
         Log(QStringLiteral("Log file %1 could not be opened (%2): the log is kept on screen only")
                 .arg(logFilePath, logFileError));
-    if (!bound)
-        Log(QStringLiteral("UDP port %1 could not be bound (%2): node search will report "
-                           "\"Port Error !!!\"")
-                .arg(options_.localPort)
-                .arg(bindError));
-    else if (NMUDP1->ReceiveBufferGranted() < UdpEndpoint::kWantedReceiveBuffer)
+    ReportPortUse(bound, bindError);
+    if (bound && NMUDP1->ReceiveBufferGranted() < UdpEndpoint::kWantedReceiveBuffer)
         Log(QStringLiteral("UDP receive buffer: %1 bytes granted of %2 asked; net.core.rmem_max "
                            "limits it, so heavy traffic may be dropped by the system during "
                            "short stalls")
                 .arg(NMUDP1->ReceiveBufferGranted())
                 .arg(UdpEndpoint::kWantedReceiveBuffer));
+}
+
+void TForm1::ReportPortUse(bool bound, const QString& bindError) {
+    if (!bound) {
+        Log(QStringLiteral("Port Error !!!"));
+        Log(language_
+                ->Text(QStringLiteral("PortHeld"),
+                       QStringLiteral("UDP port %1 is held by another program that does not "
+                                      "share it (%2): close that program (another Art-Net "
+                                      "tool or a node simulator), then start this tool again"))
+                .arg(options_.localPort)
+                .arg(bindError));
+        return;
+    }
+    // Replies to this PC go to one of the sockets on the port, not always to ours.
+    const int others = net::UdpSocketsOnPort(NMUDP1->LocalPort()) - 1;
+    if (others > 0)
+        Log(language_
+                ->Text(QStringLiteral("PortShared"),
+                       QStringLiteral("Another program also receives on UDP port %1: replies "
+                                      "from the nodes may go to it instead of this tool; "
+                                      "close it while you work with the nodes"))
+                .arg(NMUDP1->LocalPort()));
 }
 
 TForm1::~TForm1() {
@@ -179,6 +209,10 @@ bool TForm1::SendArtNetPacket(const QString& host, std::size_t length) {
         Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" failed: ") + error);
     tickSendFailed_ = true;
     return false;
+}
+
+bool TForm1::Confirm(const QString& question) {
+    return confirmDisplay && confirmDisplay(question);
 }
 
 // --- start-up -------------------------------------------------------------------------------
@@ -271,6 +305,7 @@ void TForm1::LoadPictures() {
         const QString name = QLatin1String(file);
         const QString folder = FirstFolderHolding(folders, name);
         QPixmap pixmap;
+        // FirstFolderHolding takes regular files only: a named pipe would hold the start-up.
         if (!folder.isEmpty() && pixmap.load(QDir(folder).filePath(name))) {
             image->setPixmap(pixmap);
             loadedFrom[folder] << name;
@@ -323,24 +358,24 @@ void TForm1::PrepareSceneList() {
 }
 
 void TForm1::LoadShowFile() {
-    QFile file(DataFile(QStringLiteral("fernwave.show")));
-    if (!file.exists())
+    const QString name = DataFile(QStringLiteral("fernwave.show"));
+    files::ReadResult read = files::ReadRegularFile(
+        std::filesystem::path(QFile::encodeName(name).toStdString()), kShowFileBufferSize);
+    if (read.status == files::ReadResult::Status::Missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (read.status == files::ReadResult::Status::Refused) {
         Log(QStringLiteral("Fail to Open File!!!"));
+        Log(name + QStringLiteral(" is not read: ") + QString::fromLocal8Bit(read.error.c_str()));
         return;
     }
     showFileBuffer.assign(kShowFileBufferSize, 0);
-    const qint64 fileSize = file.size();
-    const qint64 read = file.read(reinterpret_cast<char*>(showFileBuffer.data()),
-                                  static_cast<qint64>(showFileBuffer.size()));
-    file.close();
-    const std::size_t used = read > 0 ? static_cast<std::size_t>(read) : 0;
+    std::copy(read.bytes.begin(), read.bytes.end(), showFileBuffer.begin());
+    const auto fileSize = static_cast<qint64>(read.size);
     if (fileSize > static_cast<qint64>(kShowFileBufferSize))
         Log(QStringLiteral("fernwave.show is %1 bytes; only the first %2 bytes were read")
                 .arg(fileSize)
                 .arg(kShowFileBufferSize));
-    dmx_->LoadShowRecords({showFileBuffer.data(), used});
+    dmx_->LoadShowRecords({showFileBuffer.data(), read.bytes.size()});
     Log(QStringLiteral("Configuration Rows:") + QString::number(fileSize));
 }
 
@@ -435,7 +470,10 @@ TickSchedule::Clock::time_point TForm1::TickNow() const {
 void TForm1::TickTimerFired() {
     if (TimerId == 0)
         return;
-    const TickSchedule::Due due = tickSchedule_.Take(TickNow());
+    const TickSchedule::Clock::time_point now = TickNow();
+    const TickSchedule::Due due = tickSchedule_.Take(now);
+    dmx_->ForgetSilentSources(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count());
     for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
         OnTick();
     if (due.run - 1 > kCatchUpWorthLogging)
@@ -540,6 +578,9 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
         rdm_->HandleRdmResponse(fromIp);
         break;
     case artnet::Route::Dmx:
+        dmx_->CountSource(fromIp, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      TickNow().time_since_epoch())
+                                      .count());
         dmx_->HandleArtDmx(fromIp);
         break;
     case artnet::Route::Drop:

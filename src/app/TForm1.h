@@ -7,6 +7,7 @@
 #include "app/RdmSweeps.h"
 #include "app/TickSchedule.h"
 #include "artnet/ArtNetLink.h"
+#include "net/Ipv4.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -49,8 +51,8 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        std::uint16_t localPort = artnet::kPort; // 0: any free port (tests)
-        std::uint16_t remotePort = artnet::kPort;
+        std::uint16_t localPort = artnet::kPort;  // 0: any free port (tests)
+        std::uint16_t remotePort = artnet::kPort; // 0: the bound local port (tests)
         QString programDir;    // settings and language files; empty: the program's folder
         QString dataDir;       // show, recording and picture files; empty: the working folder
         QString userConfigDir; // config.cfg when programDir is read-only; empty: the user's
@@ -58,6 +60,8 @@ public:
         QString logDir;        // the log file's folder; empty: the user's state folder
                                // ($XDG_STATE_HOME/novagate or ~/.local/state/novagate)
         bool startTick = true;
+        // The adapters to list instead of the system's (tests list loopback only).
+        std::optional<std::vector<net::AdapterAddress>> adapters;
         // The tick's clock; empty: the steady clock (tests step their own).
         std::function<TickSchedule::Clock::time_point()> tickClock;
     };
@@ -77,6 +81,9 @@ public:
     // A received datagram that failed a check and changed nothing: says why, rate-limited.
     void LogIgnored(const QString& fromIp, const QString& cause) { ignored_.Ignore(fromIp, cause); }
     std::function<void(const QString&)> errorDisplay; // replaced by tests
+    // Asks before an action that reaches beyond what the technician pointed at; true to go on.
+    bool Confirm(const QString& question);
+    std::function<bool(const QString&)> confirmDisplay; // replaced by tests
 
     // Sends bytes 0..length-1 of ArtNetTxBuffer to host:remote port. From a click a failure
     // throws (the error display shows it); from the tick it is logged once until a send works.
@@ -234,6 +241,8 @@ private:
     void FillStringGrid();
     void PrepareSceneList();
     void LoadShowFile();
+    // Start-up: the port is held by another program, or shared with one; said once.
+    void ReportPortUse(bool bound, const QString& bindError);
     void Register(QObject* component) { components_.push_back(component); }
     TickSchedule::Clock::time_point TickNow() const;
 

@@ -1,5 +1,6 @@
 #include "artnet/NodePage.h"
 
+#include "app/GuardedSlot.h"
 #include "app/TForm1.h"
 #include "app/UpDown.h"
 #include "artnet/NodeNameText.h"
@@ -50,22 +51,22 @@ NodePage::NodePage(TForm1& form) : form_(form) {
     }
     SetIpSettingsRead(false);
     QObject::connect(form_.SpeedButton1, &QPushButton::clicked, form_.SpeedButton1,
-                     [this] { SpeedButton1Click(); });
+                     Guarded(form_, [this] { SpeedButton1Click(); }));
     QObject::connect(form_.SpeedButton3, &QPushButton::clicked, form_.SpeedButton3,
-                     [this] { SpeedButton3Click(); });
+                     Guarded(form_, [this] { SpeedButton3Click(); }));
     QObject::connect(form_.TreeView1, &QTreeWidget::itemSelectionChanged, form_.TreeView1,
                      [this] { TreeView1Change(); });
     // A user's choice only: selecting an item from code does not run the change handler.
     QObject::connect(form_.ComboBox_MAC, &QComboBox::activated, form_.ComboBox_MAC,
-                     [this] { ComboBox_MACChange(); });
+                     Guarded(form_, [this] { ComboBox_MACChange(); }));
     QObject::connect(form_.SpeedButton4, &QPushButton::clicked, form_.SpeedButton4,
-                     [this] { SpeedButton4Click(); });
+                     Guarded(form_, [this] { SpeedButton4Click(); }));
     QObject::connect(form_.SpeedButton25, &QPushButton::clicked, form_.SpeedButton25,
-                     [this] { SpeedButton25Click(); });
+                     Guarded(form_, [this] { SpeedButton25Click(); }));
     QObject::connect(form_.SpeedButton6, &QPushButton::clicked, form_.SpeedButton6,
-                     [this] { SpeedButton6Click(); });
+                     Guarded(form_, [this] { SpeedButton6Click(); }));
     QObject::connect(form_.SpeedButton7, &QPushButton::clicked, form_.SpeedButton7,
-                     [this] { SpeedButton7Click(); });
+                     Guarded(form_, [this] { SpeedButton7Click(); }));
     for (int box = 0; box < 4; ++box) {
         QLineEdit* edit = form_.Edit_Universe[static_cast<std::size_t>(box)];
         numericbox::WireNumericBox(

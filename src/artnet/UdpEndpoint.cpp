@@ -29,7 +29,16 @@ QString ErrnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+UdpEndpoint::DestinationGuard& Guard() {
+    static UdpEndpoint::DestinationGuard guard;
+    return guard;
+}
+
 } // namespace
+
+void UdpEndpoint::SetDestinationGuard(DestinationGuard guard) {
+    Guard() = std::move(guard);
+}
 
 UdpEndpoint::UdpEndpoint(QObject* parent, std::size_t ringDepth)
     : QObject(parent), ring_(ringDepth) {}
@@ -88,6 +97,8 @@ QString UdpEndpoint::Send(const QString& host, std::span<const std::uint8_t> byt
     if (host.isEmpty() || !address.setAddress(host) ||
         address.protocol() != QAbstractSocket::IPv4Protocol)
         return QStringLiteral("Invalid host address: \"%1\"").arg(host);
+    if (Guard() && !Guard()(address))
+        return QStringLiteral("Destination %1 refused").arg(host);
     if (fd_ < 0)
         return QStringLiteral("The UDP endpoint is not bound");
     sockaddr_in to{};

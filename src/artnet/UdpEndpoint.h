@@ -6,6 +6,7 @@
 
 #include "artnet/ReceiveRing.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
@@ -22,8 +23,10 @@ public:
 
     static constexpr int kWantedReceiveBuffer = 4 * 1024 * 1024;
     static constexpr int kMaxDatagramsPerNotice = 256;
-    // Covers a 40 ms stall of the GUI thread at 200,000 datagrams/s (see bench_dmx_flood).
-    static constexpr std::size_t kRingDepth = 8192;
+    // Measured with bench_dmx_flood: at 200,000 datagrams/s the ring held up to 7,000 while
+    // the GUI thread was busy or descheduled, and 8,192 overflowed in loaded runs; 16,384
+    // slots cover an 80 ms stall at that rate. Slots are touched only as they fill.
+    static constexpr std::size_t kRingDepth = 16384;
 
     explicit UdpEndpoint(QObject* parent = nullptr, std::size_t ringDepth = kRingDepth);
     ~UdpEndpoint() override;
@@ -51,6 +54,11 @@ public:
     std::size_t RingDepth() const { return ring_.Capacity(); }
     // Told, at most once a second, how many datagrams were dropped on a full ring since.
     void SetOverflowReporter(std::function<void(std::uint64_t)> r) { overflow_ = std::move(r); }
+
+    // Checked before every send of every endpoint in the process; a destination it refuses is
+    // not sent to. Tests install one that fails the test on anything outside loopback.
+    using DestinationGuard = std::function<bool(const QHostAddress&)>;
+    static void SetDestinationGuard(DestinationGuard guard);
 
 protected:
     bool event(QEvent* event) override;

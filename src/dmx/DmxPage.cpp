@@ -1,5 +1,6 @@
 #include "dmx/DmxPage.h"
 
+#include "app/GuardedSlot.h"
 #include "app/Language.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,16 +90,16 @@ DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     QObject::connect(form_.UpDowndmxuni, &UpDown::clicked, &form_,
                      [this](UpDown::Button b) { UpDowndmxuniClick(b); });
     QObject::connect(form_.SpeedButton11, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton11Click(); });
+                     Guarded(form_, [this] { SpeedButton11Click(); }));
 
     QObject::connect(form_.SpeedButton_Add, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton_AddClick(); });
+                     Guarded(form_, [this] { SpeedButton_AddClick(); }));
     QObject::connect(form_.SpeedButton_Delete, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton_DeleteClick(); });
+                     Guarded(form_, [this] { SpeedButton_DeleteClick(); }));
     QObject::connect(form_.SpeedButton18, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton18Click(); });
+                     Guarded(form_, [this] { SpeedButton18Click(); }));
     QObject::connect(form_.SpeedButton22, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton22Click(); });
+                     Guarded(form_, [this] { SpeedButton22Click(); }));
     QObject::connect(form_.ComboBox_Fade, &QComboBox::editTextChanged, &form_,
                      [this] { ComboBox_FadeChange(); });
     QObject::connect(form_.ComboBox_Hold, &QComboBox::editTextChanged, &form_,
@@ -124,7 +126,7 @@ DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     QObject::connect(form_.UpDownviewuni, &UpDown::clicked, &form_,
                      [this](UpDown::Button b) { UpDownviewuniClick(b); });
     QObject::connect(form_.SpeedButton23, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton23Click(); });
+                     Guarded(form_, [this] { SpeedButton23Click(); }));
     // Without the button there is no way to start a recording.
     form_.SpeedButton23->setVisible(true);
 
@@ -277,20 +279,30 @@ void DmxPage::AppendSceneRow(const QString& caption, const dmx::Scene& scene) {
     row->setText(2, QString::number(scene.holdMs));
 }
 
+std::optional<std::uint32_t> DmxPage::ReadSceneTime(const QString& text) {
+    const auto value = numericbox::ReadNumber(text);
+    if (!value) {
+        form_.ShowError(numericbox::ConversionErrorText(text));
+        return std::nullopt;
+    }
+    // The show file keeps 16 bits per time: a longer one would come back cut without a word.
+    if (*value > static_cast<std::int32_t>(dmx::kMaxSceneTimeMs)) {
+        form_.ShowError(QStringLiteral("'%1' ms is too long: a scene time is at most %2 ms")
+                            .arg(text)
+                            .arg(dmx::kMaxSceneTimeMs));
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*value);
+}
+
 void DmxPage::SpeedButton_AddClick() {
     // Both times first, so a bad box adds nothing.
-    const QString fadeText = form_.ComboBox_Fade->currentText();
-    const auto fade = numericbox::ReadNumber(fadeText);
-    if (!fade) {
-        form_.ShowError(numericbox::ConversionErrorText(fadeText));
+    const auto fade = ReadSceneTime(form_.ComboBox_Fade->currentText());
+    if (!fade)
         return;
-    }
-    const QString holdText = form_.ComboBox_Hold->currentText();
-    const auto hold = numericbox::ReadNumber(holdText);
-    if (!hold) {
-        form_.ShowError(numericbox::ConversionErrorText(holdText));
+    const auto hold = ReadSceneTime(form_.ComboBox_Hold->currentText());
+    if (!hold)
         return;
-    }
     dmx::Scene scene;
     scene.levels = DmxOutputFrame;
     scene.fadeMs = static_cast<std::uint32_t>(*fade);
@@ -344,12 +356,9 @@ void DmxPage::TimeEdit(bool fade) {
     if (settingTimeTexts_ || noSceneSelected_ || SelectedScene >= SceneTable.size())
         return;
     QComboBox* box = fade ? form_.ComboBox_Fade : form_.ComboBox_Hold;
-    const QString text = box->currentText();
-    const auto value = numericbox::ReadNumber(text);
-    if (!value) {
-        form_.ShowError(numericbox::ConversionErrorText(text));
+    const auto value = ReadSceneTime(box->currentText());
+    if (!value)
         return;
-    }
     dmx::Scene& scene = SceneTable.at(SelectedScene);
     (fade ? scene.fadeMs : scene.holdMs) = static_cast<std::uint32_t>(*value);
     RebuildSceneList();
@@ -460,6 +469,37 @@ void DmxPage::HandleArtDmx(const QString& fromIp) {
                      LevelText(header.sequence));
     dmx::ApplyArtDmxLevels(datagram, data.channels, DmxOutputFrame);
     ScheduleGridRefresh();
+}
+
+void DmxPage::CountSource(const QString& fromIp, std::int64_t nowNs) {
+    const std::span<const std::uint8_t> datagram = form_.link().RxDatagram();
+    const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(datagram);
+    if (header.opcode != artnet::OpDmx && header.opcode != artnet::OpNzs)
+        return;
+    const dmx::ArtDmxData data = dmx::CheckArtDmxData(datagram);
+    if (data.problem)
+        return; // the monitor says why, when it is shown
+    // Packets come from few senders: the address text is parsed only when it changes.
+    if (fromIp != lastSourceText_) {
+        lastSourceText_ = fromIp;
+        lastSourceIpv4_ = QHostAddress(fromIp).toIPv4Address();
+    }
+    const dmx::SourceTable::Recorded recorded =
+        Sources.Record(header.universe, lastSourceIpv4_, header.sequence,
+                       datagram.subspan(artnet::kDmxDataOffset, data.channels), nowNs);
+    if (recorded.replacedSource)
+        form_.Log(QStringLiteral("Universe %1 has more than %2 sources: %3, silent longest, is no "
+                                 "longer counted")
+                      .arg(header.universe)
+                      .arg(dmx::SourceTable::kSourcesPerUniverse)
+                      .arg(QHostAddress(recorded.replacedIpv4).toString()));
+}
+
+void DmxPage::ForgetSilentSources(std::int64_t nowNs) {
+    if (nowNs - sourcesSweptNs_ < dmx::kSecondNs)
+        return;
+    sourcesSweptNs_ = nowNs;
+    Sources.RemoveSilent(nowNs);
 }
 
 void DmxPage::ScheduleGridRefresh() {

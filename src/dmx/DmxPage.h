@@ -8,6 +8,7 @@
 #include "dmx/RecordingFile.h"
 #include "dmx/ScenePlayer.h"
 #include "dmx/SceneTable.h"
+#include "dmx/SourceTable.h"
 
 #include <QString>
 
@@ -67,8 +68,12 @@ public:
     dmx::RecordingWriter RecordingFile; // recording exactly while open
 
     void HandleArtDmx(const QString& fromIp);
-    void UpdateScreen(); // grid cells from DmxOutputFrame
-    void FlushScreen();  // a grid refresh that is due, now
+    // Who sends what: every ArtDmx and ArtNzs, on every page, counted for its universe.
+    dmx::SourceTable Sources;
+    void CountSource(const QString& fromIp, std::int64_t nowNs);
+    void ForgetSilentSources(std::int64_t nowNs); // at most once a second (from the tick)
+    void UpdateScreen();                          // grid cells from DmxOutputFrame
+    void FlushScreen();                           // a grid refresh that is due, now
     void Edit_viewuniChange();
     void Edit_viewuniClick();
     void UpDownviewuniClick(UpDown::Button button);
@@ -80,6 +85,9 @@ private:
     QString SceneCaption(std::size_t number) const;
     void ShowOnPatchWindow(); // the open patch window's faders follow the frame
     void RecallTimeTexts(const dmx::Scene& scene);
+    // A fade or hold box read as a time: a conversion error or a time longer than the show file
+    // holds is shown by the error display and gives nothing.
+    std::optional<std::uint32_t> ReadSceneTime(const QString& text);
     void TimeEdit(bool fade);
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
 
@@ -92,6 +100,9 @@ private:
     bool noSceneSelected_ = false;
     QString dmxUniverseText_ = QStringLiteral("0");
     std::uint16_t dmxUniverse_ = 0;
+    std::int64_t sourcesSweptNs_ = 0;
+    QString lastSourceText_;
+    std::uint32_t lastSourceIpv4_ = 0;
     QString viewUniverseText_ = QStringLiteral("0");
     std::uint16_t viewUniverse_ = 0;
     std::array<std::int16_t, dmx::kChannels> shownLevels_; // grid cell texts; -1: unknown

@@ -1,5 +1,7 @@
 #include "dmx/ScenePlayer.h"
 
+#include <algorithm>
+
 namespace dmx {
 
 namespace {
@@ -20,7 +22,8 @@ PlayerStepResult ScenePlayerStep(ScenePlayer& player,
                                  std::span<Scene, SceneTable::kCapacity> scenes,
                                  std::size_t rowCount, DmxFrame& frame) {
     PlayerStepResult result;
-    const std::size_t n = rowCount % 256;
+    // All 256 rows play: the count is not kept in 8 bits here.
+    const std::size_t n = std::min(rowCount, SceneTable::kCapacity);
     if (n == 0) {
         result.idle = true;
         return result;

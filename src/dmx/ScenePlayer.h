@@ -26,12 +26,12 @@ struct ScenePlayer {
 };
 
 struct PlayerStepResult {
-    bool idle = false;          // no rows (or a count of 256, which wraps to 0): nothing ran
+    bool idle = false;          // no rows: nothing ran
     bool movedOn = false;       // the hold ended: CurrentScene is the scene just reached
     bool refreshFaders = false; // the faders should follow the frame now
 };
 
-// One step. rowCount is taken modulo 256, as the list's row count is kept in 8 bits.
+// One step over the first rowCount scenes (at most the table's 256).
 // Channels equal in both scenes are left alone during a fade, so a fader move on them holds.
 PlayerStepResult ScenePlayerStep(ScenePlayer& player,
                                  std::span<Scene, SceneTable::kCapacity> scenes,

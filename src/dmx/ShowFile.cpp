@@ -1,14 +1,8 @@
 #include "dmx/ShowFile.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <system_error>
+#include "files/SafeSave.h"
 
-#if defined(__unix__)
-#include <unistd.h>
-#endif
+#include <algorithm>
 
 namespace dmx {
 
@@ -62,53 +56,10 @@ ShowLoadResult DecodeShow(std::span<const std::uint8_t> file, SceneTable& table)
 
 bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          std::string* error) {
-    auto fail = [error](const std::string& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    auto reason = [](const char* fallback) {
-        return std::string(errno ? std::strerror(errno) : fallback);
-    };
-
-    // A fresh name beside the target ("x" = fail if it exists).
-    std::filesystem::path temp;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        temp = path;
-        temp += ".tmp" + std::to_string(attempt);
-        errno = 0;
-        file = std::fopen(temp.c_str(), "wbx");
-        if (!file && errno != EEXIST)
-            return fail(reason("cannot create a file in the folder"));
-    }
-    if (!file)
-        return fail("no free temporary file name");
-
-    errno = 0;
-    bool ok =
-        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-#if defined(__unix__)
-    ok = ok && ::fsync(::fileno(file)) == 0;
-#endif
-    std::string why = ok ? std::string() : reason("write failed");
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        why = reason("close failed");
-    }
-    std::error_code code;
-    if (ok) {
-        std::filesystem::rename(temp, path, code);
-        if (code) {
-            ok = false;
-            why = code.message();
-        }
-    }
-    if (!ok) {
-        std::filesystem::remove(temp, code);
-        return fail(why);
-    }
-    return true;
+    const std::string why = files::SafeSave(path, bytes);
+    if (!why.empty() && error)
+        *error = why;
+    return why.empty();
 }
 
 } // namespace dmx

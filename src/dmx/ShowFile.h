@@ -20,6 +20,7 @@ inline constexpr std::size_t kShowFadeOffset = 2;   // low 16 bits of fadeMs
 inline constexpr std::size_t kShowHoldOffset = 4;   // low 16 bits of holdMs
 inline constexpr std::size_t kShowLevelsOffset = 6; // 512 levels
 inline constexpr std::uint8_t kShowMarker = 0x1E;
+inline constexpr std::uint32_t kMaxSceneTimeMs = 65535; // what the 16-bit fields hold
 
 // The number the save log line reports: 516 per scene (the record head is counted as 4).
 inline constexpr std::size_t kShowLoggedBytesPerScene = 516;
@@ -37,9 +38,8 @@ struct ShowLoadResult {
 // at the end is ignored.
 ShowLoadResult DecodeShow(std::span<const std::uint8_t> file, SceneTable& table);
 
-// Writes `bytes` to a new file in the same folder and renames it over `path`, so the file
-// at `path` is always either the old one or the complete new one. On failure the old file
-// is untouched, the temporary file is removed and the reason is returned.
+// Saves through the shared safe save (files/SafeSave.h): the file at `path` is always either
+// the old one or the complete new one. On failure the reason is returned.
 bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          std::string* error);
 

@@ -1,14 +1,12 @@
 #include "firmware/FirmwareImage.h"
 
+#include "files/SafeSave.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <system_error>
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
 
 namespace firmware {
 
@@ -120,6 +118,21 @@ std::string SizeLine(std::int64_t size) {
     return "1 : Size: " + std::to_string(size) + " bytes\n";
 }
 
+std::string SendingLine(const FirmwareImage::Slot& slot) {
+    return "Sending " + (slot.file.empty() ? std::string("the image") : slot.file) + ": " +
+           std::to_string(slot.length) + " bytes and the 4-byte CRC";
+}
+
+std::string PadToWords(FirmwareImage::Slot& slot, std::int64_t size) {
+    const std::int64_t padded = (size + 3) & ~std::int64_t{3};
+    std::fill(slot.data.begin() + size, slot.data.begin() + padded, std::uint8_t{0xFF});
+    slot.length = static_cast<std::int32_t>(padded);
+    if (padded == size)
+        return {};
+    return "Image padded with " + std::to_string(padded - size) + " bytes of 0xFF to " +
+           std::to_string(padded) + " bytes (a multiple of 4); the CRC covers the padded image";
+}
+
 std::string TooLargeLine(std::int64_t size) {
     return "File too large: " + std::to_string(size) + " bytes, an image holds at most " +
            std::to_string(kMaxImageLength) + " bytes";
@@ -188,30 +201,31 @@ void LoadSerialImage(const fs::path& file, FirmwareImage& image, const LogLines&
     if (scrambled)
         log("FERNWAVE格式文件" + extension);
 
+    // Whatever happens next, the image loaded before is not the file chosen now.
+    slot.length = 0;
+    slot.file.clear();
     const ReadResult read = ReadWholeFile(file, slot.data);
     switch (read.status) {
     case ReadStatus::Ok:
         break;
     case ReadStatus::OpenFailed:
+    case ReadStatus::ReadFailed:
         log(kFailToOpen);
         return;
     case ReadStatus::TooLarge:
         log(TooLargeLine(read.size));
         return;
-    case ReadStatus::ReadFailed:
-        // Part of the slot is overwritten: no image is better than a mixed one.
-        slot.length = 0;
-        log(kFailToOpen);
-        return;
     }
-    slot.length = static_cast<std::int32_t>(read.size) & ~3;
     log(SizeLine(read.size));
 
-    const auto image_bytes = slot.data.first(static_cast<std::size_t>(slot.length));
+    // The pad is plain 0xFF: unscramble the file's bytes first, pad, CRC, scramble it all.
     if (scrambled)
-        ImageScramble(image_bytes);
+        ImageScramble(slot.data.first(static_cast<std::size_t>(read.size)));
+    if (const std::string padded = PadToWords(slot, read.size); !padded.empty())
+        log(padded);
     ImageCrc32(image, kSerialSlot);
-    ImageScramble(image_bytes);
+    ImageScramble(slot.data.first(static_cast<std::size_t>(slot.length)));
+    slot.file = file.string();
 }
 
 // --- network side -------------------------------------------------------------------------
@@ -233,67 +247,43 @@ void LoadNetworkImage(const fs::path& file, FirmwareImage& image, const LogLines
         break;
     }
 
+    // Whatever happens next, the image loaded before is not the file chosen now.
+    slot.length = 0;
+    slot.file.clear();
+    std::int64_t size = 0;
     if (kind == NetworkFileKind::Hex) {
         const HexResult hex = HexFileCheck(file, slot.data, log);
         if (!hex.ok) {
-            if (hex.slotChanged)
-                slot.length = 0;
             memo(hex.opened ? hex.error : std::string(kFailToOpen));
             return;
         }
-        slot.length = hex.length & ~3;
-        memo(SizeLine(hex.length));
-        return;
+        size = hex.length;
+    } else {
+        const ReadResult read = ReadWholeFile(file, slot.data);
+        switch (read.status) {
+        case ReadStatus::Ok:
+            break;
+        case ReadStatus::OpenFailed:
+        case ReadStatus::ReadFailed:
+            memo(kFailToOpen);
+            return;
+        case ReadStatus::TooLarge:
+            memo(TooLargeLine(read.size));
+            return;
+        }
+        size = read.size;
     }
-
-    const ReadResult read = ReadWholeFile(file, slot.data);
-    switch (read.status) {
-    case ReadStatus::Ok:
-        slot.length = static_cast<std::int32_t>(read.size) & ~3;
-        memo(SizeLine(read.size));
-        break;
-    case ReadStatus::OpenFailed:
-        memo(kFailToOpen);
-        break;
-    case ReadStatus::TooLarge:
-        memo(TooLargeLine(read.size));
-        break;
-    case ReadStatus::ReadFailed:
-        slot.length = 0;
-        memo(kFailToOpen);
-        break;
-    }
+    memo(SizeLine(size));
+    if (const std::string padded = PadToWords(slot, size); !padded.empty())
+        log(padded);
+    slot.file = file.string();
 }
 
 // --- saving -------------------------------------------------------------------------------
 
 std::string SaveImageFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
-    fs::path temp = file;
-    temp.replace_filename("." + file.filename().string() + ".tmp");
-    std::error_code ec;
-    {
-        FilePtr f(std::fopen(temp.c_str(), "wb"));
-        if (!f)
-            return "Cannot create " + temp.string();
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() &&
-                             std::fflush(f.get()) == 0;
-#if defined(__unix__) || defined(__APPLE__)
-        const bool synced = written && ::fsync(::fileno(f.get())) == 0;
-#else
-        const bool synced = written;
-#endif
-        const bool closed = std::fclose(f.release()) == 0;
-        if (!synced || !closed) {
-            fs::remove(temp, ec);
-            return "Cannot write " + file.string();
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return "Cannot replace " + file.string() + ": " + ec.message();
-    }
-    return {};
+    const std::string error = files::SafeSave(file, bytes);
+    return error.empty() ? error : "Cannot save " + file.string() + ": " + error;
 }
 
 } // namespace firmware

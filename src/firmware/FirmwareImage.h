@@ -30,6 +30,7 @@ public:
         std::span<std::uint8_t> data; // kSlotSize bytes
         std::int32_t length = 0;      // image bytes, CRC not counted; 0 = no image
         std::uint32_t crc = 0;        // last value computed by ImageCrc32
+        std::string file;             // the file the image came from (UTF-8); empty: none
     };
 
     FirmwareImage();
@@ -82,19 +83,25 @@ NetworkFileKind NetworkKindOf(std::string_view extension);
 // Only ".wd" exactly is scrambled on the serial side (".WD" is plain).
 bool IsScrambledSerialExtension(std::string_view extension);
 
+// Images are sent in 32-bit words: an image whose size is not a multiple of 4 is padded with
+// 0xFF (erased flash) up to one, so its last bytes reach the node and the CRC covers them.
+// Sets the slot's length; returns the line saying so, empty when nothing was added.
+std::string PadToWords(FirmwareImage::Slot& slot, std::int64_t size);
+
 // The load half of the serial update (SpeedButton12): reads the file into slot 0, unscrambles
-// a ".wd" image, stores the CRC of the plain image and scrambles it again. A file that cannot
-// be read or is too large leaves slot 0 as it was. Lines go to the message log.
+// a ".wd" image, pads it, stores the CRC of the plain image and scrambles it again. A file that
+// cannot be read or is too large empties slot 0, so no earlier image is sent in its place.
+// Lines go to the message log.
 void LoadSerialImage(const std::filesystem::path& file, FirmwareImage& image, const LogLines& log);
 
-// Loading slot 1 (SpeedButton16): kind line and HEX lines to `log`, the open failure and the
-// size line to `memo`. A file that cannot be read, is too large or is a bad HEX file leaves
-// slot 1 as it was. No CRC here: the transfer computes it when it starts.
+// Loading slot 1 (SpeedButton16): kind line, HEX lines and the padding line to `log`, the open
+// failure and the size line to `memo`. A file that cannot be read, is too large or is a bad
+// HEX file empties slot 1. No CRC here: the transfer computes it when it starts.
 void LoadNetworkImage(const std::filesystem::path& file, FirmwareImage& image, const LogLines& log,
                       const LogLines& memo);
 
-// Writes the bytes to a temporary file beside `file` and renames it over `file`, so an existing
-// file is never left half-written. Returns an empty string or the reason of the failure.
+// Saves through the shared safe save (files/SafeSave.h). Returns an empty string or the reason
+// of the failure.
 std::string SaveImageFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 // The fixed log texts.
@@ -102,5 +109,7 @@ inline constexpr std::string_view kFailToOpen = "Fail to Open File!!!";
 inline constexpr std::string_view kOpenFileFirst = "请打开文件";
 std::string SizeLine(std::int64_t size); // "1 : Size: N bytes" followed by an empty line
 std::string TooLargeLine(std::int64_t size);
+// "<file>: <length> bytes and the CRC", said when an update starts sending.
+std::string SendingLine(const FirmwareImage::Slot& slot);
 
 } // namespace firmware

@@ -1,11 +1,14 @@
-// Intel HEX reader for slot 1. Two passes over the file: the first checks every record and
-// writes the log, the second places the bytes, so a bad file never leaves a half-filled slot.
+// Intel HEX reader for slot 1. Two passes over the file: the first checks every record, writes
+// the log and finds where the data lies, the second places the bytes, so a bad file never
+// leaves a half-filled slot. Records may come in any address order (converters write them so);
+// the image starts at the lowest address, and only data given twice for one address is refused.
 
 #include "firmware/FirmwareImage.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace firmware {
 
@@ -161,20 +164,48 @@ bool DecodeRecord(std::string_view word, Record& r) {
 
 enum class Pass { Check, Place };
 
-struct PassResult {
-    bool ok = false;
-    std::string error;
-    std::int64_t extent = 0;
-};
-
 std::string LineError(std::size_t line, std::string_view what) {
     return "HEX error at line " + std::to_string(line) + ": " + std::string(what);
 }
 
-// Check: validates every record, logs, and finds the extent. Place: writes the records into
-// the slot, never past `extent` (what the check found).
+struct PassResult {
+    bool ok = false;
+    std::string error;
+    std::int64_t origin = 0; // lowest data address: image offset 0
+    std::int64_t extent = 0; // image length: highest end - origin
+};
+
+// The address ranges the data records cover, each with the line that gave it; neighbours in
+// file order are joined, so an ordinary file gives a handful of ranges.
+struct Range {
+    std::int64_t begin;
+    std::int64_t end;
+    std::size_t line;
+};
+
+void AddRange(std::vector<Range>& ranges, std::int64_t begin, std::int64_t end, std::size_t line) {
+    if (!ranges.empty() && ranges.back().end == begin)
+        ranges.back().end = end;
+    else
+        ranges.push_back({begin, end, line});
+}
+
+// Sorts the ranges; the error names the two lines of the first overlap, empty when none.
+std::string FindOverlap(std::vector<Range>& ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const Range& a, const Range& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].begin < ranges[i - 1].end)
+            return LineError(std::max(ranges[i].line, ranges[i - 1].line),
+                             "data overlaps the data of line " +
+                                 std::to_string(std::min(ranges[i].line, ranges[i - 1].line)));
+    return {};
+}
+
+// Check: validates every record, logs, and finds origin and extent. Place: writes the records
+// into the slot at their address less `checked.origin`, never past `checked.extent`.
 PassResult RunPass(std::FILE* f, Pass pass, std::span<std::uint8_t> slot, std::int64_t maxLength,
-                   std::int64_t extent, const LogLines* log) {
+                   const PassResult& checked, const LogLines* log) {
     LogBatch batch(pass == Pass::Check ? log : nullptr);
     PassResult result;
     auto fail = [&](std::string line) {
@@ -187,8 +218,8 @@ PassResult RunPass(std::FILE* f, Pass pass, std::span<std::uint8_t> slot, std::i
     std::string_view word;
     std::size_t line = 0;
     Record r;
-    std::int64_t upper = 0; // extended address, already shifted by 16
-    std::optional<std::int64_t> origin;
+    std::int64_t upper = 0; // extended address, already shifted
+    std::vector<Range> ranges;
     while (reader.Next(word, line)) {
         if (word.front() != ':')
             continue; // not a record: skipped, as stray words always were
@@ -218,23 +249,32 @@ PassResult RunPass(std::FILE* f, Pass pass, std::span<std::uint8_t> slot, std::i
             if (r.count == 0)
                 break;
             const std::int64_t absolute = upper + r.address;
-            if (!origin)
-                origin = absolute;
-            const std::int64_t at = absolute - *origin;
-            if (at < 0)
-                return fail(LineError(line, "address below the first data record"));
-            const std::int64_t end = at + r.count;
-            if (end > maxLength)
-                return fail(
-                    LineError(line, "image larger than " + std::to_string(maxLength) + " bytes"));
-            result.extent = std::max(result.extent, end);
-            if (pass == Pass::Place && end <= extent) {
+            if (pass == Pass::Check) {
+                AddRange(ranges, absolute, absolute + r.count, line);
+                // Separate ranges that do not overlap cover a byte each at least.
+                if (ranges.size() > static_cast<std::size_t>(maxLength))
+                    return fail(LineError(line, "image larger than " + std::to_string(maxLength) +
+                                                    " bytes"));
+                break;
+            }
+            const std::int64_t at = absolute - checked.origin;
+            if (at >= 0 && at + r.count <= checked.extent) {
                 const auto data = r.Data();
                 std::copy(data.begin(), data.end(), slot.begin() + at);
             }
             break;
         }
         case 1:
+            if (pass == Pass::Check && !ranges.empty()) {
+                if (std::string overlap = FindOverlap(ranges); !overlap.empty())
+                    return fail(std::move(overlap));
+                result.origin = ranges.front().begin;
+                for (const Range& range : ranges)
+                    result.extent = std::max(result.extent, range.end - result.origin);
+                if (result.extent > maxLength)
+                    return fail("HEX error: the data spans " + std::to_string(result.extent) +
+                                " bytes, an image holds at most " + std::to_string(maxLength));
+            }
             result.ok = true;
             return result;
         case 2: // extended segment address: paragraphs of 16 bytes
@@ -268,16 +308,16 @@ HexResult HexFileCheck(const std::filesystem::path& file, std::span<std::uint8_t
     result.opened = true;
     const std::int64_t maxLength =
         std::min<std::int64_t>(kMaxImageLength, static_cast<std::int64_t>(slot.size()) - kCrcSize);
-    const PassResult check = RunPass(f.get(), Pass::Check, slot, maxLength, 0, &log);
+    const PassResult check = RunPass(f.get(), Pass::Check, slot, maxLength, PassResult{}, &log);
     if (!check.ok) {
         result.error = check.error;
         return result;
     }
     std::rewind(f.get());
     std::fill_n(slot.begin(), check.extent, std::uint8_t{0xFF}); // gaps read as erased flash
-    const PassResult place = RunPass(f.get(), Pass::Place, slot, maxLength, check.extent, nullptr);
+    const PassResult place = RunPass(f.get(), Pass::Place, slot, maxLength, check, nullptr);
     result.slotChanged = true;
-    if (!place.ok || place.extent != check.extent) {
+    if (!place.ok) {
         // The file changed between the passes: what was placed is not one image.
         result.error = "HEX error: the file changed while it was read";
         log(result.error);

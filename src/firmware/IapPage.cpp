@@ -1,8 +1,13 @@
 #include "firmware/IapPage.h"
 
+#include "app/GuardedSlot.h"
+#include "app/Language.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
 #include "artnet/ArtNetPacket.h"
+#include "artnet/NodePage.h"
+#include "net/Ipv4.h"
+#include "net/NetTools.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -31,8 +36,8 @@ const QString kTransferRunning =
 class IapPage::SessionIo final : public firmware::NetIapSession::Io {
 public:
     explicit SessionIo(IapPage& page) : page_(page) {}
-    void Send(bool marker, std::span<const std::uint8_t> payload) override {
-        page_.SendIapPacket(marker, payload);
+    bool Send(bool marker, std::span<const std::uint8_t> payload) override {
+        return page_.SendIapPacket(marker, payload);
     }
     void Progress(int percent) override { page_.form_.ProgressBarNetIAP->setValue(percent); }
     void Log(std::string_view line) override { page_.form_.Log(Utf8(line)); }
@@ -47,17 +52,18 @@ IapPage::IapPage(TForm1& form)
       io_(std::make_unique<SessionIo>(*this)) {
     form_.EditIAP->setMaxLength(static_cast<int>(firmware::kMarkerSize));
     QObject::connect(form_.SpeedButton15, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton15Click(); });
-    QObject::connect(form_.SavePatch, &QPushButton::clicked, &form_, [this] { SavePatchClick(); });
+                     Guarded(form_, [this] { SpeedButton15Click(); }));
+    QObject::connect(form_.SavePatch, &QPushButton::clicked, &form_,
+                     Guarded(form_, [this] { SavePatchClick(); }));
     QObject::connect(form_.SpeedButton16, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton16Click(); });
+                     Guarded(form_, [this] { SpeedButton16Click(); }));
     // The layout binds no handler to this button; without it an ".IAP" file cannot be saved.
     QObject::connect(form_.SpeedButtonSave, &QPushButton::clicked, &form_,
-                     [this] { SpeedButtonSaveClick(); });
+                     Guarded(form_, [this] { SpeedButtonSaveClick(); }));
     QObject::connect(form_.SpeedButton17, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton17Click(); });
+                     Guarded(form_, [this] { SpeedButton17Click(); }));
     QObject::connect(form_.SpeedButton19, &QPushButton::clicked, &form_,
-                     [this] { SpeedButton19Click(); });
+                     Guarded(form_, [this] { SpeedButton19Click(); }));
 }
 
 IapPage::~IapPage() = default;
@@ -157,12 +163,50 @@ void IapPage::SaveSlot(int slot, const FileDialogs::Request& request, const QStr
 // --- network transfer -----------------------------------------------------------------------
 
 void IapPage::SpeedButton17Click() {
+    if (session_.busy)
+        return;
+    // Every node that hears the broadcast restarts into its loader and stops its show.
+    const QString host = form_.ComboBoxSend->currentText();
+    const QString question =
+        form_.language()
+            .Text(QStringLiteral("ConfirmLoaderRestart"),
+                  QStringLiteral("Restart every node that hears %1 into its firmware loader? "
+                                 "%2 listed node(s) are on it; they stop their output until "
+                                 "they get an image or are powered again."))
+            .arg(host)
+            .arg(NodesReached(host));
+    if (!form_.Confirm(question))
+        return;
     session_.Restart(*io_);
 }
 
+int IapPage::NodesReached(const QString& host) const {
+    const std::optional<std::uint32_t> destination = net::ParseDotted(host.toStdString());
+    if (!destination)
+        return 0;
+    const std::uint32_t mask = net::SubnetMaskOf(*destination, form_.net().Listed());
+    const artnet::NodeTable& nodes = form_.nodes().NodeTable();
+    int reached = 0;
+    for (int i = 0; i < nodes.NodeCount(); ++i) {
+        const artnet::Ipv4& ip = nodes[i].ip;
+        const std::uint32_t address = static_cast<std::uint32_t>(ip[0]) << 24 |
+                                      static_cast<std::uint32_t>(ip[1]) << 16 |
+                                      static_cast<std::uint32_t>(ip[2]) << 8 | ip[3];
+        if (net::BroadcastAddress(address, mask) == (*destination | ~mask))
+            ++reached;
+    }
+    return reached;
+}
+
 void IapPage::SpeedButton19Click() {
-    if (session_.Start(!openDialog2Files_.isEmpty(), image_[firmware::kNetworkSlot].length, *io_))
+    const firmware::FirmwareImage::Slot& slot = image_[firmware::kNetworkSlot];
+    const bool wasBusy = session_.busy != 0;
+    if (session_.Start(!openDialog2Files_.isEmpty(), slot.length, *io_)) {
+        form_.Log(Utf8(firmware::SendingLine(slot)));
         form_.ProgressBarNetIAP->setValue(0);
+    } else if (!wasBusy && !openDialog2Files_.isEmpty() && slot.length <= 0) {
+        form_.Log(openDialog2Files_.first() + QStringLiteral(" gave no image: open a good file"));
+    }
 }
 
 void IapPage::NetIapStep() {

@@ -34,7 +34,7 @@ public:
     // --- IAP page -----------------------------------------------------------------------------
     void SpeedButton16Click();   // choose and load slot 1 (OpenDialog2)
     void SpeedButtonSaveClick(); // save slot 1 as ".IAP" (SaveDialog2)
-    void SpeedButton17Click();   // back to sending the start marker
+    void SpeedButton17Click();   // after a confirmation: send the start markers
     void SpeedButton19Click();   // start the transfer
     // Builds one firmware datagram in ArtNetTxBuffer and sends it to ComboBoxSend's host.
     bool SendIapPacket(bool marker, std::span<const std::uint8_t> payload);
@@ -50,6 +50,7 @@ public:
 
 private:
     class SessionIo;
+    int NodesReached(const QString& host) const; // listed nodes on that broadcast address
     void SaveSlot(int slot, const FileDialogs::Request& request, const QStringList& accepted);
     void Memo(std::string_view lines);
     void LogBatch(std::string_view lines);

@@ -68,27 +68,54 @@ bool NetIapSession::Start(bool fileChosen, std::int32_t length, Io& io) {
     return true;
 }
 
+void NetIapSession::StopAfterFailedSend(Io& io, const std::string& what) {
+    busy = 0;
+    state = Stopped;
+    blockOffset = 0;
+    io.Log("IAP update stopped: " + what +
+           " could not be sent, so the node has not got the whole image; start it again");
+}
+
 void NetIapSession::Step(FirmwareImage& image, Io& io) {
     FirmwareImage::Slot& slot = image[kNetworkSlot];
     switch (state) {
     case StartMarker: {
         ApplyMarkerText(MarkerBytes(io.MarkerText()));
-        io.Send(true, IapStartMarker);
+        if (!io.Send(true, IapStartMarker)) {
+            state = Stopped;
+            io.Log("IAP restart stopped: the start marker could not be sent");
+            break;
+        }
         if (markerCount++ > 20)
             state = Stopped; // 22 markers in all
         break;
     }
     case SendHeader:
         length_ = static_cast<std::uint32_t>(std::clamp(slot.length, 0, kMaxImageLength) & ~3);
+        if (length_ == 0) { // never an empty image: the node would take it as its firmware
+            busy = 0;
+            state = Stopped;
+            io.Log(kFailToOpen);
+            break;
+        }
         ImageCrc32(image, kNetworkSlot);
-        io.Send(false, IapHeader(kNetHeaderMark, length_));
+        if (!io.Send(false, IapHeader(kNetHeaderMark, length_))) {
+            StopAfterFailedSend(io, "the header");
+            break;
+        }
         blockOffset = 0;
         state = SendBlocks;
         break;
     case SendBlocks:
         if (blockOffset < length_ + kCrcSize) {
             // The slot size is a multiple of 512, so a block never reaches past the slot.
-            io.Send(false, slot.data.subspan(blockOffset, kNetBlockSize));
+            if (!io.Send(false, slot.data.subspan(blockOffset, kNetBlockSize))) {
+                const std::uint32_t blocks =
+                    (length_ + kCrcSize + kNetBlockSize - 1) / kNetBlockSize;
+                StopAfterFailedSend(io, "block " + std::to_string(blockOffset / kNetBlockSize + 1) +
+                                            " of " + std::to_string(blocks));
+                break;
+            }
             blockOffset += kNetBlockSize;
             const std::uint64_t percent =
                 length_ == 0 ? 100 : std::uint64_t{blockOffset} * 100 / length_;

@@ -39,13 +39,16 @@ public:
     class Io {
     public:
         virtual ~Io() = default;
-        virtual void Send(bool marker, std::span<const std::uint8_t> payload) = 0;
+        // False when the datagram could not be sent.
+        virtual bool Send(bool marker, std::span<const std::uint8_t> payload) = 0;
         virtual void Progress(int percent) = 0;
         virtual void Log(std::string_view line) = 0;
         virtual std::string MarkerText() = 0; // what the marker box holds (UTF-8)
     };
 
-    std::uint8_t state = StartMarker;
+    // Idle until the technician asks for the restart: a marker restarts every node on the
+    // subnet into its loader.
+    std::uint8_t state = Stopped;
     std::uint32_t markerCount = 0;
     std::uint32_t blockOffset = 0;
     std::int32_t busy = 0;
@@ -66,6 +69,9 @@ public:
     std::uint32_t TransferLength() const { return length_; }
 
 private:
+    // A message that did not go out: the node cannot have the whole image, so the transfer
+    // ends here, saying so; the progress stays where it stopped.
+    void StopAfterFailedSend(Io& io, const std::string& what);
     static std::array<std::uint8_t, kMarkerSize> DefaultMarker();
     std::uint32_t length_ = 0; // L of the header sent, so blocks and progress follow that header
 };

@@ -1,11 +1,13 @@
 #pragma once
-// The window's ICMP echo component: a host, a receive time-out and a blocking ping that
-// reports each answer or time-out once. The system part sits behind EchoTransport.
+// The window's ICMP echo component: a host, a receive time-out, and a ping that is sent at
+// once and answered later: the caller polls it (from a short timer), so the window's thread
+// never waits for an answer. The system part sits behind EchoTransport.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -26,46 +28,57 @@ public:
     Kind kind;
 };
 
-// One echo request and its answer.
+// One echo request and its answer, without waiting.
 class EchoTransport {
 public:
     virtual ~EchoTransport() = default;
-    // Sends an echo request to address (first octet in the high byte) and waits at most timeout
-    // for the echo reply of that sequence number, from whatever source. A time-out gives 0 bytes.
-    // Throws IcmpError when no request can be sent.
-    virtual EchoStatus Echo(std::uint32_t address, std::uint16_t sequence,
-                            std::chrono::milliseconds timeout) = 0;
+    // Sends an echo request to address (first octet in the high byte). Throws IcmpError when
+    // no request can be sent.
+    virtual void Send(std::uint32_t address, std::uint16_t sequence) = 0;
+    // The echo reply of that sequence number, from whatever source, if it has arrived; never
+    // waits. roundTripMs is measured from the send to the reply's arrival.
+    virtual std::optional<EchoStatus> TakeReply(std::uint16_t sequence) = 0;
 };
 
 // The system's ICMP: a datagram ICMP socket where the system allows one, else a raw socket.
 class SocketEchoTransport : public EchoTransport {
 public:
     SocketEchoTransport();
-    EchoStatus Echo(std::uint32_t address, std::uint16_t sequence,
-                    std::chrono::milliseconds timeout) override;
+    ~SocketEchoTransport() override;
+    void Send(std::uint32_t address, std::uint16_t sequence) override;
+    std::optional<EchoStatus> TakeReply(std::uint16_t sequence) override;
 
     // Why neither socket can be opened here and how to allow one; empty when one can.
     static std::string Unavailable();
 
 private:
+    struct Socket;
+    std::unique_ptr<Socket> socket_;
     std::uint16_t identifier_;
 };
 
-// Dotted text, or a name the resolver knows; throws IcmpError(BadHost).
-std::uint32_t ResolveIpv4(const std::string& host);
+// The address a ping goes to: dotted decimal, read here and never by the system's resolver
+// (which reads "192.168.001.020" as octal); leading zeros are decimal. Anything else, names
+// included, throws IcmpError(BadHost): a name lookup could hold the window for seconds.
+std::uint32_t PingAddress(const std::string& host);
 
 class IcmpClient {
 public:
+    using Clock = std::chrono::steady_clock;
+
     explicit IcmpClient(std::unique_ptr<EchoTransport> transport);
 
     std::string Host;
     std::chrono::milliseconds ReceiveTimeout{500};
     std::function<void(const EchoStatus&)> OnReply;
 
-    // Resolves Host, sends one echo request and raises OnReply once with its answer or time-out.
-    // Throws IcmpError.
-    void Ping();
-    // The address Host resolved to at the last ping, dotted.
+    // Sends one echo request to Host. Throws IcmpError (nothing is then pending).
+    void Send(Clock::time_point now);
+    // While a ping is pending: raises OnReply once with its answer, or with a time-out once
+    // ReceiveTimeout has passed since the send; true when the ping is over.
+    bool Poll(Clock::time_point now);
+    bool Pending() const { return pending_; }
+    // The address of the last ping, dotted.
     const std::string& ResolvedAddress() const { return resolved_; }
 
     void SetTransport(std::unique_ptr<EchoTransport> transport) {
@@ -76,6 +89,8 @@ private:
     std::unique_ptr<EchoTransport> transport_;
     std::uint16_t sequence_ = 0;
     std::string resolved_;
+    bool pending_ = false;
+    Clock::time_point sentAt_{};
 };
 
 } // namespace net

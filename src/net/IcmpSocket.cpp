@@ -1,13 +1,11 @@
-// The system part of ping: ICMP sockets and the host name resolver.
+// The system part of ping: ICMP sockets, read without waiting.
 
 #include "net/IcmpClient.h"
 #include "net/IcmpPacket.h"
 #include "net/Ipv4.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,22 +70,27 @@ std::uint16_t NextIdentifier() {
 
 } // namespace
 
+struct SocketEchoTransport::Socket {
+    SocketHandle handle;
+    std::chrono::steady_clock::time_point sentAt{};
+};
+
 SocketEchoTransport::SocketEchoTransport() : identifier_(NextIdentifier()) {}
+SocketEchoTransport::~SocketEchoTransport() = default;
 
 std::string SocketEchoTransport::Unavailable() {
     SocketHandle socket;
     return OpenSocket(socket);
 }
 
-EchoStatus SocketEchoTransport::Echo(std::uint32_t address, std::uint16_t sequence,
-                                     std::chrono::milliseconds timeout) {
-    using Clock = std::chrono::steady_clock;
-    SocketHandle socket;
-    if (std::string why = OpenSocket(socket); !why.empty())
+void SocketEchoTransport::Send(std::uint32_t address, std::uint16_t sequence) {
+    // One socket per ping: a late answer to an earlier ping cannot be taken for this one.
+    auto socket = std::make_unique<Socket>();
+    if (std::string why = OpenSocket(socket->handle); !why.empty())
         throw IcmpError(IcmpError::Kind::NoSocket, why);
-    if (!socket.raw) {
+    if (!socket->handle.raw) {
         const int on = 1;
-        ::setsockopt(socket.fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+        ::setsockopt(socket->handle.fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
     }
 
     std::array<std::uint8_t, kPayloadSize> payload{};
@@ -99,29 +102,19 @@ EchoStatus SocketEchoTransport::Echo(std::uint32_t address, std::uint16_t sequen
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(address);
-    const Clock::time_point start = Clock::now();
-    if (::sendto(socket.fd, request.data(), length, 0, reinterpret_cast<const sockaddr*>(&to),
-                 sizeof to) < 0)
+    socket->sentAt = std::chrono::steady_clock::now();
+    if (::sendto(socket->handle.fd, request.data(), length, 0,
+                 reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0)
         throw IcmpError(IcmpError::Kind::SendFailed,
                         "ping " + FormatDotted(address) + ": " + std::strerror(errno));
+    socket_ = std::move(socket);
+}
 
-    EchoStatus status;
-    status.sequence = sequence;
-    const Clock::time_point deadline = start + timeout;
+std::optional<EchoStatus> SocketEchoTransport::TakeReply(std::uint16_t sequence) {
+    if (!socket_)
+        return std::nullopt;
     std::array<std::uint8_t, 1500> buffer{};
     for (;;) {
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline)
-            return status;
-        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        pollfd wait{socket.fd, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, static_cast<int>(remaining));
-        if (ready < 0 && errno != EINTR)
-            throw IcmpError(IcmpError::Kind::SendFailed,
-                            std::string("ping: ") + std::strerror(errno));
-        if (ready <= 0)
-            continue;
-
         sockaddr_in from{};
         iovec io{buffer.data(), buffer.size()};
         alignas(cmsghdr) std::array<char, 64> control{};
@@ -132,18 +125,18 @@ EchoStatus SocketEchoTransport::Echo(std::uint32_t address, std::uint16_t sequen
         message.msg_iovlen = 1;
         message.msg_control = control.data();
         message.msg_controllen = control.size();
-        const ssize_t received = ::recvmsg(socket.fd, &message, MSG_DONTWAIT);
-        if (received <= 0)
+        const ssize_t received = ::recvmsg(socket_->handle.fd, &message, MSG_DONTWAIT);
+        if (received < 0 && errno == EINTR)
             continue;
+        if (received <= 0)
+            return std::nullopt; // nothing (more) waiting
+        const auto arrived = std::chrono::steady_clock::now();
         const std::optional<icmp::EchoReply> reply = icmp::ParseEchoReply(
             std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(received)),
-            socket.raw);
+            socket_->handle.raw);
         if (!reply || reply->sequence != sequence ||
-            (socket.raw && reply->identifier != identifier_))
+            (socket_->handle.raw && reply->identifier != identifier_))
             continue;
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-
         std::uint8_t ttl = reply->ttl.value_or(0);
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
             if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) {
@@ -151,32 +144,16 @@ EchoStatus SocketEchoTransport::Echo(std::uint32_t address, std::uint16_t sequen
                 std::memcpy(&value, CMSG_DATA(c), sizeof value);
                 ttl = static_cast<std::uint8_t>(value);
             }
+        EchoStatus status;
+        status.sequence = sequence;
         status.bytesReceived = static_cast<std::int32_t>(reply->payloadSize);
         status.fromAddress = FormatDotted(ntohl(from.sin_addr.s_addr));
-        status.roundTripMs = static_cast<std::uint32_t>(elapsed.count());
+        status.roundTripMs = static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(arrived - socket_->sentAt)
+                .count());
         status.ttl = ttl;
         return status;
     }
-}
-
-std::uint32_t ResolveIpv4(const std::string& host) {
-    if (host.empty())
-        throw IcmpError(IcmpError::Kind::BadHost, "no host to ping");
-    if (const std::optional<std::uint32_t> address = ParseDotted(host))
-        return *address;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    if (const int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &found); error != 0)
-        throw IcmpError(IcmpError::Kind::BadHost, host + ": " + ::gai_strerror(error));
-    std::uint32_t address = 0;
-    if (found && found->ai_addr && found->ai_addr->sa_family == AF_INET) {
-        sockaddr_in in{};
-        std::memcpy(&in, found->ai_addr, sizeof in);
-        address = ntohl(in.sin_addr.s_addr);
-    }
-    ::freeaddrinfo(found);
-    return address;
 }
 
 } // namespace net

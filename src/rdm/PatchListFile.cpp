@@ -1,14 +1,12 @@
 #include "rdm/PatchListFile.h"
 
+#include "files/SafeSave.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <system_error>
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
 
 namespace patch {
 
@@ -105,43 +103,14 @@ PatchList ParsePatchList(std::span<const std::uint8_t> bytes) {
 }
 
 std::string SavePatchListFile(const std::filesystem::path& path, std::span<const PatchRow> rows) {
-    const std::vector<std::uint8_t> bytes = EncodePatchList(rows);
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    const std::string what = Describe(path) + " could not be saved: ";
-    {
-        File file = Open(temp, "wb");
-        if (!file)
-            return what + SystemError(errno);
-        bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
-                       std::fflush(file.get()) == 0;
-#if defined(__unix__) || defined(__APPLE__)
-        // The rename must not reach the disk before the data does.
-        written = written && ::fsync(::fileno(file.get())) == 0;
-#endif
-        const int error = errno;
-        const bool closed = std::fclose(file.release()) == 0;
-        if (!written || !closed) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return what + SystemError(written ? errno : error);
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return what + error.message();
-    }
-    return {};
+    const std::string error = files::SafeSave(path, EncodePatchList(rows));
+    return error.empty() ? error : Describe(path) + " could not be saved: " + error;
 }
 
 PatchList LoadPatchListFile(const std::filesystem::path& path) {
     PatchList list;
-    std::error_code kindError;
-    if (std::filesystem::is_directory(path, kindError)) {
-        list.error = Describe(path) + " is a folder";
+    if (const std::string why = files::NotARegularFile(path); !why.empty()) {
+        list.error = Describe(path) + " is not read: " + why;
         return list;
     }
     File file = Open(path, "rb");

@@ -46,8 +46,8 @@ std::vector<std::uint8_t> EncodePatchList(std::span<const PatchRow> rows);
 // ignored.
 PatchList ParsePatchList(std::span<const std::uint8_t> bytes);
 
-// Writes a temporary file beside `path` and renames it over `path`, so an existing file is
-// either replaced whole or left as it was. Returns an empty text, or why it failed.
+// Saves through the shared safe save (files/SafeSave.h): an existing file is either replaced
+// whole or left as it was. Returns an empty text, or why it failed.
 std::string SavePatchListFile(const std::filesystem::path& path, std::span<const PatchRow> rows);
 
 // Reads and checks a file; the error names the file and the reason.

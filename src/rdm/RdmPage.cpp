@@ -1,5 +1,6 @@
 #include "rdm/RdmPage.h"
 
+#include "app/GuardedSlot.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
 #include "app/ToggleCaption.h"
@@ -76,12 +77,16 @@ RdmPage::RdmPage(TForm1& form)
     QObject::connect(form_.Edit_address, &QLineEdit::textEdited,
                      [this] { shown.addressEdited = true; });
 
-    QObject::connect(form_.SpeedButton2, &QPushButton::clicked, [this] { SpeedButton2Click(); });
-    QObject::connect(form_.ComboBox_UID, &QComboBox::activated, [this] { ComboBox_UIDChange(); });
-    QObject::connect(form_.SpeedButton8, &QPushButton::clicked, [this] { SpeedButton8Click(); });
-    QObject::connect(form_.SpeedButton9, &QPushButton::clicked, [this] { SpeedButton9Click(); });
+    QObject::connect(form_.SpeedButton2, &QPushButton::clicked,
+                     Guarded(form_, [this] { SpeedButton2Click(); }));
+    QObject::connect(form_.ComboBox_UID, &QComboBox::activated,
+                     Guarded(form_, [this] { ComboBox_UIDChange(); }));
+    QObject::connect(form_.SpeedButton8, &QPushButton::clicked,
+                     Guarded(form_, [this] { SpeedButton8Click(); }));
+    QObject::connect(form_.SpeedButton9, &QPushButton::clicked,
+                     Guarded(form_, [this] { SpeedButton9Click(); }));
     QObject::connect(form_.BitBtn_Identify, &QPushButton::clicked,
-                     [this] { BitBtn_IdentifyClick(); });
+                     Guarded(form_, [this] { BitBtn_IdentifyClick(); }));
     form_.ImageB->installEventFilter(new LabelClick(form_.ImageB, [this] { ImageBClick(); }));
 
     numericbox::AttachKeyFilter(form_.Edit_address);

@@ -1,5 +1,6 @@
 #include "rdm/TForm2.h"
 
+#include "app/GuardedSlot.h"
 #include "app/Language.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
@@ -103,13 +104,21 @@ TForm2::TForm2(TForm1& form1, QWidget* parent) : QWidget(parent), form1_(form1) 
     connect(ScrollBarDMX, &QScrollBar::valueChanged, this, [this] { ScrollBarDMXChange(); });
     for (int k = 0; k < kFaders; ++k)
         connect(ScrollBar[k], &QScrollBar::valueChanged, this, [this, k] { ScrollBarChange(k); });
-    connect(SpeedButtonclear, &QPushButton::clicked, this, [this] { SpeedButtonclearClick(); });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(SpeedButton5, &QPushButton::clicked, this, [this] { SpeedButton5Click(); });
-    connect(SpeedButton6, &QPushButton::clicked, this, [this] { SpeedButton6Click(); });
-    connect(SpeedButton7, &QPushButton::clicked, this, [this] { SpeedButton7Click(); });
+    auto showError = [this](const QString& message) { ShowError(message); };
+    connect(SpeedButtonclear, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButtonclearClick(); }));
+    connect(SpeedButton1, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton2Click(); }));
+    connect(SpeedButton4, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton4Click(); }));
+    connect(SpeedButton5, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton5Click(); }));
+    connect(SpeedButton6, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton6Click(); }));
+    connect(SpeedButton7, &QPushButton::clicked, this,
+            Guarded(showError, [this] { SpeedButton7Click(); }));
     connect(Edit_dmxuni, &QLineEdit::textChanged, this, [this] { Edit_dmxuniChange(); });
     connect(UpDowndmxuni, &UpDown::clicked, this,
             [this](UpDown::Button button) { UpDowndmxuniClick(button); });

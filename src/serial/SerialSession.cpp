@@ -60,9 +60,19 @@ bool SerialSession::StartUpdate() {
 }
 
 bool SerialSession::StartTransfer() {
-    if (state_ != kLoaderWait)
+    if (state_ != kLoaderWait || host_.ImageLength() == 0)
         return false;
     state_ = kSendHeader;
+    return true;
+}
+
+bool SerialSession::EndLoaderWait() {
+    if (state_ != kLoaderWait && state_ != kOpenForUpdate)
+        return false;
+    if (state_ == kLoaderWait)
+        line_->Close();
+    state_ = kIdle;
+    host_.Log("Loader wait ended: the serial port is closed");
     return true;
 }
 
@@ -123,6 +133,7 @@ void SerialSession::StepOpenForUpdate() {
     host_.Log("初始化成功");
     state_ = kLoaderWait;
     loaderMessages_ = 0;
+    loaderWaitTicks_ = 0;
 }
 
 void SerialSession::StepConfigExchange() {
@@ -188,6 +199,14 @@ void SerialSession::StepLoaderWait() {
     if (!line_->SetLineParameters(LineMode::MarkParity) || !line_->SetBaudRate(kLineBaud) ||
         !line_->WriteBlock(marker)) {
         FailPort();
+        return;
+    }
+    if (++loaderWaitTicks_ >= kLoaderWaitLimitTicks) {
+        line_->Close();
+        state_ = kIdle;
+        host_.Log("No transfer was started within " +
+                  std::to_string(kLoaderWaitLimitTicks * 40 / 1000) +
+                  " s: loader wait ended, the serial port is closed");
         return;
     }
     if (loaderTicks_++ >= kLoaderTicksPerLine - 1) {

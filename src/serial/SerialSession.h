@@ -32,6 +32,8 @@ inline constexpr std::uint32_t kBreakBaud = 57600;
 inline constexpr std::uint8_t kBreakByte = 0x80; // low for 8 bits at 57600: break + MAB
 inline constexpr std::uint32_t kAnswerWindowMs = 60;
 inline constexpr std::uint32_t kLoaderTicksPerLine = 32;
+// The loader wait ends by itself after 3 minutes of steps (40 ms each) without a transfer.
+inline constexpr std::uint32_t kLoaderWaitLimitTicks = 4500;
 inline constexpr std::size_t kIapHeaderSize = 6;
 inline constexpr std::uint8_t kSerialIapHeaderMark = 0x3A;
 inline constexpr std::size_t kIapBlockSize = 256;
@@ -83,6 +85,8 @@ public:
     bool RequestConfig(SerialRequestKind kind); // 0 -> 2
     bool StartUpdate();                         // 0 -> 1
     bool StartTransfer();                       // 3 -> 4
+    // 1 or 3 -> 0: the loader wait is left, the port closed and the log says so.
+    bool EndLoaderWait();
 
     void Step();
 
@@ -105,6 +109,7 @@ private:
     SerialRequestKind requestKind_ = SerialRequestKind::WriteConfig;
     std::int32_t portNumber_ = 0;
     std::uint32_t loaderTicks_ = 0;
+    std::uint32_t loaderWaitTicks_ = 0; // steps in the loader wait, for its time limit
     std::int32_t loaderMessages_ = 0;
     std::uint32_t blockOffset_ = 0;
     std::array<std::uint8_t, kConfigTxAreaSize> tx_{};

@@ -1,5 +1,6 @@
 #include "serial/UsartPage.h"
 
+#include "app/GuardedSlot.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
 #include "firmware/FirmwareImage.h"
@@ -32,17 +33,17 @@ UsartPage::UsartPage(TForm1& form)
     numericbox::AttachKeyFilter(form_.Edit_Myuniverse); // Edit_Universe1KeyPress
 
     QObject::connect(form_.SpeedButtonReadIP, &QPushButton::clicked, form_.SpeedButtonReadIP,
-                     [this] { SpeedButtonReadIPClick(); });
+                     Guarded(form_, [this] { SpeedButtonReadIPClick(); }));
     QObject::connect(form_.SpeedButtonWriteIP, &QPushButton::clicked, form_.SpeedButtonWriteIP,
-                     [this] { SpeedButtonWriteIPClick(); });
+                     Guarded(form_, [this] { SpeedButtonWriteIPClick(); }));
     QObject::connect(form_.SpeedButton14, &QPushButton::clicked, form_.SpeedButton14,
-                     [this] { SpeedButton14Click(); });
+                     Guarded(form_, [this] { SpeedButton14Click(); }));
     QObject::connect(form_.SpeedButton10, &QPushButton::clicked, form_.SpeedButton10,
-                     [this] { SpeedButton10Click(); });
+                     Guarded(form_, [this] { SpeedButton10Click(); }));
     QObject::connect(form_.SpeedButton12, &QPushButton::clicked, form_.SpeedButton12,
-                     [this] { SpeedButton12Click(); });
+                     Guarded(form_, [this] { SpeedButton12Click(); }));
     QObject::connect(form_.SpeedButton13, &QPushButton::clicked, form_.SpeedButton13,
-                     [this] { SpeedButton13Click(); });
+                     Guarded(form_, [this] { SpeedButton13Click(); }));
     QObject::connect(form_.Edit_Myuniverse, &QLineEdit::textChanged, form_.Edit_Myuniverse,
                      [this] { Edit_MyuniverseChange(); });
     QObject::connect(form_.UpDownMyuniverse, &UpDown::clicked, form_.UpDownMyuniverse,
@@ -133,6 +134,9 @@ void UsartPage::SpeedButton12Click() {
                                  "it ends"));
         return;
     }
+    // Pressed again while the tool waits for the loader: the way out of the wait.
+    if (session_.EndLoaderWait())
+        return;
     form_.iap().LoadSerialImage();
     if (ImageLength() == 0) {
         form_.Log(QStringLiteral("未打开下载文件"));
@@ -142,8 +146,16 @@ void UsartPage::SpeedButton12Click() {
 }
 
 void UsartPage::SpeedButton13Click() {
-    if (!session_.StartTransfer())
+    if (session_.state() == serial::kLoaderWait && ImageLength() == 0) {
+        form_.Log(QStringLiteral("未打开下载文件")); // never an update of length 0
+        return;
+    }
+    if (!session_.StartTransfer()) {
         form_.Log(QStringLiteral("未发送程序更新命令"));
+        return;
+    }
+    form_.Log(
+        QString::fromStdString(firmware::SendingLine(form_.iap().image()[firmware::kSerialSlot])));
 }
 
 // --- what the session reads and writes ------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "app/LanguageFile.h"
 #include "app/SettingsFiles.h"
 #include "app/TForm1.h"
+#include "common/TestWindow.h"
 #include "dmx/DmxPage.h"
 #include "rdm/TForm2.h"
 
@@ -37,6 +38,7 @@ protected:
 
     TForm1& Start() {
         TForm1::Options options;
+        options.adapters = LoopbackAdapterOnly(); // never the machine's networks
         options.localPort = 0;
         options.programDir = programDir;
         options.logDir = dir.filePath(QStringLiteral("log"));

@@ -3,6 +3,7 @@
 
 #include "app/TForm1.h"
 #include "artnet/NodePage.h"
+#include "common/TestWindow.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@ struct Window {
     // so nothing reaches a simulator a user may be running on 6454).
     explicit Window(std::uint16_t localPort = 0, std::uint16_t remotePort = 0) {
         TForm1::Options o;
+        o.adapters = LoopbackAdapterOnly(); // never the machine's networks
         o.localPort = localPort;
         o.remotePort = remotePort != 0 ? remotePort : FreePort();
         o.programDir = tmp.path();

@@ -426,8 +426,11 @@ TEST(NodeDiscovery, SearchReportsAPortErrorWhenThePortIsNotHeld) {
     QUdpSocket holder; // no address sharing: the window cannot bind the port
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
     Window w(holder.localPort());
-    QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+    // Start-up says so once, with what to do.
     EXPECT_EQ(w.LogLines().count(QStringLiteral("Port Error !!!")), 1);
+    EXPECT_EQ(w.LogLines().filter(QStringLiteral("held by another program")).size(), 1);
+    QTest::mouseClick(w.form->SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(w.LogLines().count(QStringLiteral("Port Error !!!")), 2);
     EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:")), 0);
     EXPECT_EQ(w.CountLog(QStringLiteral("Find nodes...")), 0);
 }

@@ -6,10 +6,12 @@
 #include "artnet/UdpEndpoint.h"
 
 #include <QComboBox>
-
+#include <QHostAddress>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
@@ -19,10 +21,32 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-// Options for a window in a test: any free UDP port, settings and data in `dir`, no tick.
+// Every endpoint of the test program refuses, and fails the test on, a destination outside
+// 127.0.0.0/8: a test must never send onto the machine's real networks. test_main installs it.
+inline void InstallLoopbackGuard() {
+    UdpEndpoint::SetDestinationGuard([](const QHostAddress& destination) {
+        bool v4 = false;
+        const quint32 address = destination.toIPv4Address(&v4);
+        if (v4 && (address >> 24) == 127)
+            return true;
+        ADD_FAILURE() << "a test window sent to " << destination.toString().toStdString()
+                      << ", outside 127.0.0.0/8";
+        return false;
+    });
+}
+
+// The only adapter a test window lists: its broadcasts stay on this machine.
+inline std::vector<net::AdapterAddress> LoopbackAdapterOnly() {
+    return {{"127.0.0.1", "255.0.0.0", true, true}};
+}
+
+// Options for a window in a test: any free UDP port, replies and broadcasts to that same port
+// on loopback only, settings and data in `dir`, no tick.
 inline TForm1::Options LoopbackOptions(const QTemporaryDir& dir) {
     TForm1::Options options;
     options.localPort = 0;
+    options.remotePort = 0;
+    options.adapters = LoopbackAdapterOnly();
     options.programDir = dir.path();
     options.dataDir = dir.path();
     options.userConfigDir = dir.filePath(QStringLiteral("user"));
@@ -34,6 +58,8 @@ inline TForm1::Options LoopbackOptions(const QTemporaryDir& dir) {
 struct TestWindow {
     QTemporaryDir dir;
     QStringList errors;
+    QStringList questions;     // every confirmation asked
+    bool confirmAnswer = true; // how they are answered
     std::unique_ptr<TForm1> form;
 
     explicit TestWindow(TForm1::Options options = {}) {
@@ -44,9 +70,16 @@ struct TestWindow {
         if (options.logDir.isEmpty())
             options.logDir = dir.filePath(QStringLiteral("log"));
         options.localPort = options.localPort == artnet::kPort ? 0 : options.localPort;
+        options.remotePort = options.remotePort == artnet::kPort ? 0 : options.remotePort;
+        if (!options.adapters)
+            options.adapters = LoopbackAdapterOnly();
         options.startTick = false;
         form = std::make_unique<TForm1>(options);
         form->errorDisplay = [this](const QString& m) { errors << m; };
+        form->confirmDisplay = [this](const QString& q) {
+            questions << q;
+            return confirmAnswer;
+        };
     }
 
     TForm1* operator->() const { return form.get(); }

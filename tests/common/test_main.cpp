@@ -1,3 +1,5 @@
+#include "common/TestWindow.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -11,5 +13,6 @@ int main(int argc, char** argv) {
     qputenv("XDG_STATE_HOME", state.path().toUtf8());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    InstallLoopbackGuard();
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 // the VIEW page shows, and received levels going out again.
 
 #include "DmxFixture.h"
+#include "common/TestWindow.h"
 
 #include "artnet/UdpEndpoint.h"
 #include "sim/DmxSource.h"
@@ -21,6 +22,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void Start(bool tick) {
         TForm1::Options o;
+        o.adapters = LoopbackAdapterOnly(); // never the machine's networks
         o.localPort = 0;
         o.programDir = o.dataDir = dir.path();
         o.logDir = dir.filePath(QStringLiteral("log"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -135,22 +136,35 @@ TEST(ScenePlayer, OneSceneFadesToItselfAndLoops) {
     EXPECT_EQ(rig.player.CurrentScene, 0);
 }
 
-TEST(ScenePlayer, IdleWithoutRowsOrWith256) {
-    for (std::size_t rows : {std::size_t{0}, std::size_t{256}}) {
-        PlayerRig rig;
-        for (std::size_t i = 0; i < 256; ++i)
-            rig.Add(200, 0, 0);
-        const ScenePlayer before = rig.player;
-        for (int i = 0; i < 10; ++i) {
-            const auto result =
-                dmx::ScenePlayerStep(rig.player, rig.table.Entries(), rows, rig.frame);
-            EXPECT_TRUE(result.idle);
-            EXPECT_FALSE(result.refreshFaders);
-        }
-        EXPECT_EQ(rig.frame[0], 0) << rows;
-        EXPECT_EQ(rig.player.FaderRefreshToggle, before.FaderRefreshToggle);
-        EXPECT_EQ(rig.player.PlayerState, before.PlayerState);
+TEST(ScenePlayer, IdleWithoutRows) {
+    PlayerRig rig;
+    rig.Add(200, 0, 0);
+    const ScenePlayer before = rig.player;
+    for (int i = 0; i < 10; ++i) {
+        const auto result = dmx::ScenePlayerStep(rig.player, rig.table.Entries(), 0, rig.frame);
+        EXPECT_TRUE(result.idle);
+        EXPECT_FALSE(result.refreshFaders);
     }
+    EXPECT_EQ(rig.frame[0], 0);
+    EXPECT_EQ(rig.player.FaderRefreshToggle, before.FaderRefreshToggle);
+    EXPECT_EQ(rig.player.PlayerState, before.PlayerState);
+}
+
+TEST(ScenePlayer, AFullListOf256ScenesPlaysEveryOneAndLoops) {
+    PlayerRig rig;
+    for (std::size_t i = 0; i < 256; ++i)
+        rig.Add(static_cast<std::uint8_t>(i), 0, 0);
+    std::vector<int> reached;
+    for (int scene = 0; scene < 257; ++scene) {
+        ASSERT_GT(rig.StepsToNextScene(), 0) << "scene " << scene;
+        reached.push_back(rig.player.CurrentScene);
+        EXPECT_EQ(rig.frame[0], rig.player.CurrentScene) << "the scene reached is on the output";
+    }
+    std::vector<int> expected(256);
+    std::iota(expected.begin(), expected.end(), 1);
+    expected.back() = 0; // the 256th fade leads back to scene 1
+    expected.push_back(1);
+    EXPECT_EQ(reached, expected);
 }
 
 TEST(ScenePlayer, FadersAreRefreshedEverySecondStep) {

@@ -77,12 +77,30 @@ TEST_F(Scenes, AddStoresTheFrameAndTheTimes) {
 }
 
 TEST_F(Scenes, AddWithABadTimeAddsNothing) {
-    for (const auto& [fade, hold] : {std::pair{"1x", "100"}, std::pair{"100", "-5"}}) {
+    // The show file keeps 16 bits per time: a longer one is refused, not cut.
+    for (const auto& [fade, hold] : {std::pair{"1x", "100"}, std::pair{"100", "-5"},
+                                     std::pair{"65536", "100"}, std::pair{"100", "4294967296"}}) {
         AddScene(1, QString::fromLatin1(fade), QString::fromLatin1(hold));
         EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
         EXPECT_EQ(page().SceneTable.size(), 0u);
     }
-    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors.size(), 4);
+    EXPECT_TRUE(errors[2].contains(QStringLiteral("65535"))) << errors[2].toStdString();
+    AddScene(1, QStringLiteral("65535"), QStringLiteral("65535"));
+    EXPECT_EQ(page().SceneTable.size(), 1u);
+}
+
+TEST_F(Scenes, ATimeEditAboveWhatTheShowFileHoldsChangesNothing) {
+    AddScene(1);
+    ClickRow(0);
+    form->ComboBox_Hold->setEditText(QStringLiteral("70000"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(page().SceneTable.at(0).holdMs, 1000u);
+    form->SpeedButton22->click();
+    EXPECT_EQ(dmx::kShowRecordSize, static_cast<std::size_t>(ShowFileBytes().size()));
+    EXPECT_EQ(static_cast<std::uint8_t>(ShowFileBytes()[4]) * 256 +
+                  static_cast<std::uint8_t>(ShowFileBytes()[5]),
+              1000);
 }
 
 TEST_F(Scenes, TheTableHolds256ScenesAndRefusesMore) {
@@ -94,13 +112,14 @@ TEST_F(Scenes, TheTableHolds256ScenesAndRefusesMore) {
     EXPECT_EQ(page().SceneTable.at(255).levels[0], 255);
     ASSERT_FALSE(NewLog().isEmpty());
     EXPECT_TRUE(LastLog().contains(QStringLiteral("256")));
-    // 256 rows count as none for the player.
+    // All 256 rows play.
     form->SpeedButton18->click();
     ShowPage(form->TabSheet3);
     page().DmxOutputFrame.fill(3);
     for (int i = 0; i < 5; ++i)
         form->OnTick();
-    EXPECT_EQ(page().DmxOutputFrame[0], 3);
+    EXPECT_NE(page().DmxOutputFrame[0], 3) << "the fade out of scene 1 is on the output";
+    EXPECT_EQ(page().Player.CurrentScene, 0);
 }
 
 TEST_F(Scenes, DeleteRemovesTheLastRowWhateverIsSelected) {
@@ -241,7 +260,7 @@ TEST_F(Scenes, PlayerRunsOnTheDmxPageTickAndEachArtDmxCarriesItsStep) {
 }
 
 TEST_F(Scenes, SaveWritesOneRecordPerSceneAndLogs516PerScene) {
-    AddScene(1, QStringLiteral("100"), QStringLiteral("70000"));
+    AddScene(1, QStringLiteral("100"), QStringLiteral("4464"));
     AddScene(2);
     AddScene(3);
     form->SpeedButton22->click();
@@ -251,7 +270,7 @@ TEST_F(Scenes, SaveWritesOneRecordPerSceneAndLogs516PerScene) {
     EXPECT_EQ(bytes.mid(0, 7), QByteArray::fromHex("011e0064117001"));
     EXPECT_EQ(static_cast<std::uint8_t>(bytes[518 * 2]), 3);
 
-    // Loaded again at start-up: the same scenes, the time cut to 16 bits.
+    // Loaded again at start-up: the same scenes.
     MakeForm();
     EXPECT_EQ(LastLog(), QStringLiteral("Configuration Rows:1554"));
     ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);

@@ -31,7 +31,7 @@ protected:
         for (std::uint8_t level : {0, 255}) {
             page().DmxOutputFrame.fill(level);
             const QSignalBlocker quiet(form->ComboBox_Fade);
-            form->ComboBox_Fade->setEditText(QStringLiteral("100000"));
+            form->ComboBox_Fade->setEditText(QStringLiteral("60000"));
             form->SpeedButton_Add->click();
         }
         form->SpeedButton18->click();

@@ -1,6 +1,7 @@
 // The firmware buttons of the USART and IAP pages on the real window, and the network update
 // paced by the tick, received on a loopback socket.
 
+#include "artnet/NodePage.h"
 #include "common/TestWindow.h"
 #include "firmware/IapPage.h"
 
@@ -41,13 +42,17 @@ struct IapWindow {
         TForm1::Options options;
         options.remotePort = receiver.localPort();
         w = std::make_unique<TestWindow>(options);
-        (*w)->ComboBoxSend->clear();
-        (*w)->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));
-        (*w)->ComboBoxSend->setCurrentIndex(0);
+        SetDestination(QStringLiteral("127.0.0.1"));
         auto scripted = std::make_unique<ScriptedFileDialogs>();
         dialogs = scripted.get();
         iap().SetFileDialogs(std::move(scripted));
         (*w)->PageControl1->setCurrentWidget((*w)->TabSheet6);
+    }
+
+    void SetDestination(const QString& host) {
+        (*w)->ComboBoxSend->clear();
+        (*w)->ComboBoxSend->addItem(host);
+        (*w)->ComboBoxSend->setCurrentIndex(0);
     }
 
     TForm1& form() { return *w->form; }
@@ -104,9 +109,30 @@ std::vector<int> Gaps(const std::vector<Datagram>& d) {
 
 // --- the transfer by tick -------------------------------------------------------------------
 
-TEST(NetIapByTick, StartUpSendsTwentyTwoMarkersAtTheChosenPace) {
+TEST(NetIapByTick, ThePageIsIdleUntilAConfirmedRestartThenSendsTwentyTwoMarkers) {
     IapWindow t;
     t.form().ComboBoxSpeed->setCurrentIndex(0); // "速度 Speed5": every 3 ticks
+    t.Tick(200);
+    EXPECT_TRUE(t.received.empty()) << "showing the page restarts no node";
+
+    // Two listed nodes: one on the destination's subnet, one elsewhere.
+    artnet::NodeTable& nodes = const_cast<artnet::NodeTable&>(t.form().nodes().NodeTable());
+    nodes.Add({{1, 2, 3, 4, 5, 6}, {127, 0, 0, 9}, {}});
+    nodes.Add({{1, 2, 3, 4, 5, 7}, {10, 0, 0, 9}, {}});
+    t.SetDestination(QStringLiteral("127.255.255.255"));
+    t.w->confirmAnswer = false;
+    t.form().SpeedButton17->click();
+    ASSERT_EQ(t.w->questions.size(), 1);
+    EXPECT_TRUE(t.w->questions[0].contains(QStringLiteral("127.255.255.255")))
+        << t.w->questions[0].toStdString();
+    EXPECT_TRUE(t.w->questions[0].contains(QStringLiteral(" 1 "))) << "one listed node on it";
+    t.Tick(200);
+    EXPECT_TRUE(t.received.empty()) << "refused: nothing sent";
+
+    t.SetDestination(QStringLiteral("127.0.0.1")); // where this test's socket listens
+    t.w->confirmAnswer = true;
+    t.form().SpeedButton17->click();
+    EXPECT_EQ(t.w->LogLines().last(), QStringLiteral("复位灯具"));
     t.Tick(200);
     ASSERT_EQ(t.received.size(), 22u);
     for (const Datagram& d : t.received) {
@@ -131,10 +157,14 @@ TEST(NetIapByTick, ImageOf1000BytesAtTheStartUpSpeed) {
     const Bytes image = RandomBytes(1000, 1);
     t.LoadNetworkFile(t.WriteFile(QStringLiteral("fw.bin"), image));
     t.form().Edit_dmxuni->setText(QStringLiteral("300"));
+    t.form().SpeedButton17->click();
     while (t.received.empty() && t.ticks < 100)
         t.Tick(); // a marker goes out before the start
     t.form().SpeedButton19->click();
-    EXPECT_EQ(t.w->LogLines().last(), QStringLiteral("connecting..."));
+    EXPECT_EQ(t.w->LogLines().mid(t.w->LogLines().size() - 2),
+              (QStringList{QStringLiteral("connecting..."),
+                           QStringLiteral("Sending ") + t.Dir() +
+                               QStringLiteral("/fw.bin: 1000 bytes and the 4-byte CRC")}));
 
     const int start = t.ticks;
     while (t.iap().NetIapState() != IapPage::kStopped && t.ticks < start + 100)
@@ -168,6 +198,7 @@ TEST(NetIapByTick, FirmwareDatagramsTakeTheSharedSequence) {
     artnet::ArtNetLink& link = t.form().link();
     link.ArtDmxSequence = 254;
     EXPECT_EQ(link.TakeSequence(), 254); // an ArtDmx
+    t.form().SpeedButton17->click();
     t.Tick();
     EXPECT_EQ(link.TakeSequence(), 1); // the next ArtDmx: 0 is skipped
     ASSERT_EQ(t.received.size(), 1u);
@@ -179,6 +210,7 @@ TEST(NetIapByTick, MarkerBoxTakesAtMost25Characters) {
     t.form().ComboBoxSpeed->setCurrentIndex(-1);
     QLineEdit* box = t.form().EditIAP;
     box->clear();
+    t.form().SpeedButton17->click();
     t.Tick(); // empty box: the stored marker
     QTest::keyClicks(box, QStringLiteral("NEW-MARKER-0123456789-ABCDEFGH"));
     EXPECT_EQ(box->text(), QStringLiteral("NEW-MARKER-0123456789-ABC"));
@@ -189,6 +221,28 @@ TEST(NetIapByTick, MarkerBoxTakesAtMost25Characters) {
     EXPECT_EQ(t.received[1].payload(), Bytes(typed.begin(), typed.end()));
 }
 
+TEST(NetIapByTick, AFailedSendStopsTheUpdateWhereItStoppedAndSaysSo) {
+    IapWindow t;
+    t.LoadNetworkFile(t.WriteFile(QStringLiteral("fw.bin"), RandomBytes(4096, 9)));
+    t.form().ComboBoxSpeed->setCurrentIndex(-1); // a step every tick
+    t.form().SpeedButton19->click();
+    t.Tick(3); // header and two blocks
+    ASSERT_EQ(t.received.size(), 3u);
+    const int bar = t.form().ProgressBarNetIAP->value();
+    EXPECT_EQ(bar, 25);
+
+    t.SetDestination(QString()); // the network is gone: nowhere to send
+    t.Tick(20);
+    EXPECT_EQ(t.received.size(), 3u);
+    EXPECT_EQ(t.iap().NetIapState(), IapPage::kStopped);
+    EXPECT_EQ(t.iap().session().busy, 0);
+    EXPECT_EQ(t.form().ProgressBarNetIAP->value(), bar) << "the bar stays where it stopped";
+    const QStringList log = t.w->LogLines();
+    EXPECT_FALSE(log.contains(QStringLiteral("IAP在线升级下载完成")));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("IAP update stopped: block 3 of 9")))
+        << log.last().toStdString();
+}
+
 // --- buttons --------------------------------------------------------------------------------
 
 TEST(IapButtons, StartNeedsAFileWithAnImageAndIsIgnoredWhileBusy) {
@@ -197,8 +251,9 @@ TEST(IapButtons, StartNeedsAFileWithAnImageAndIsIgnoredWhileBusy) {
     EXPECT_EQ(t.w->LogLines().last(), QStringLiteral("请您先打开文件"));
     t.LoadNetworkFile(t.WriteFile(QStringLiteral("empty.bin"), {}));
     t.form().SpeedButton19->click();
-    EXPECT_EQ(t.w->LogLines().last(), QStringLiteral("Fail to Open File!!!"));
-    EXPECT_EQ(t.iap().NetIapState(), NetIapSession::StartMarker);
+    EXPECT_EQ(t.w->LogLines().at(t.w->LogLines().size() - 2),
+              QStringLiteral("Fail to Open File!!!"));
+    EXPECT_EQ(t.iap().NetIapState(), NetIapSession::Stopped);
 
     t.LoadNetworkFile(t.WriteFile(QStringLiteral("fw.bin"), RandomBytes(4096, 2)));
     t.form().SpeedButton19->click();
@@ -213,6 +268,23 @@ TEST(IapButtons, StartNeedsAFileWithAnImageAndIsIgnoredWhileBusy) {
     t.form().SpeedButton16->click();
     EXPECT_EQ(t.dialogs->openRequests.size(), asked);
     EXPECT_EQ(t.iap().image()[kNetworkSlot].length, 4096);
+}
+
+TEST(IapButtons, AnUpdateAfterARefusedLoadSendsNothingAndNamesTheFile) {
+    IapWindow t;
+    t.LoadNetworkFile(t.WriteFile(QStringLiteral("good.bin"), RandomBytes(4096, 4)));
+    ASSERT_EQ(t.iap().image()[kNetworkSlot].length, 4096);
+    const QString missing = t.Dir() + QStringLiteral("/gone.bin");
+    t.LoadNetworkFile(missing);
+    EXPECT_EQ(t.iap().image()[kNetworkSlot].length, 0) << "not the image chosen last";
+
+    t.form().ComboBoxSpeed->setCurrentIndex(-1);
+    t.form().SpeedButton19->click();
+    t.Tick(10);
+    EXPECT_TRUE(t.received.empty());
+    EXPECT_EQ(t.w->LogLines().mid(t.w->LogLines().size() - 2),
+              (QStringList{QStringLiteral("Fail to Open File!!!"),
+                           missing + QStringLiteral(" gave no image: open a good file")}));
 }
 
 TEST(IapButtons, SerialFileChosenLoadedAndSavedBack) {

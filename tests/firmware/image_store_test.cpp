@@ -113,18 +113,23 @@ TEST(ImageCrc32, TableDrivenEqualsTheBitwiseDefinition) {
 
 // --- serial side ----------------------------------------------------------------------------
 
-TEST(LoadSerialImage, PlainBinaryIsScrambledWithTheCrcOfThePlainImage) {
+TEST(LoadSerialImage, PlainBinaryIsPaddedScrambledWithTheCrcOfThePlainImage) {
     Folder f;
     const Bytes file = RandomBytes(1001, 2);
     FirmwareImage image;
     Logs logs;
     LoadSerialImage(f.Write("image.bin", file), image, logs.Log());
 
-    const Bytes plain(file.begin(), file.begin() + 1000);
-    EXPECT_EQ(image[kSerialSlot].length, 1000);
-    EXPECT_EQ(SlotBytes(image, kSerialSlot, 0, 1000), Scrambled(plain));
-    EXPECT_EQ(SlotBytes(image, kSerialSlot, 1000, 4), LittleEndian(Crc32WordsBitwise(plain)));
-    EXPECT_EQ(logs.log, (std::vector<std::string>{"1 : Size: 1001 bytes\n"}));
+    // The last byte reaches the node: 0xFF up to a whole word, and the CRC covers it.
+    Bytes plain = file;
+    plain.insert(plain.end(), 3, 0xFF);
+    EXPECT_EQ(image[kSerialSlot].length, 1004);
+    EXPECT_EQ(SlotBytes(image, kSerialSlot, 0, 1004), Scrambled(plain));
+    EXPECT_EQ(SlotBytes(image, kSerialSlot, 1004, 4), LittleEndian(Crc32WordsBitwise(plain)));
+    EXPECT_EQ(logs.log, (std::vector<std::string>{
+                            "1 : Size: 1001 bytes\n",
+                            "Image padded with 3 bytes of 0xFF to 1004 bytes (a multiple of 4); "
+                            "the CRC covers the padded image"}));
 }
 
 TEST(LoadSerialImage, WdFileKeepsItsBytesAndSavesBackIdentical) {
@@ -159,13 +164,12 @@ TEST(LoadSerialImage, OnlyLowerCaseWdIsScrambled) {
     }
 }
 
-TEST(LoadSerialImage, UnreadableOrTooLargeFileKeepsTheSlot) {
+TEST(LoadSerialImage, UnreadableOrTooLargeFileEmptiesTheSlot) {
     Folder f;
     FirmwareImage image;
     Logs logs;
     const Bytes first = RandomBytes(100, 5);
     LoadSerialImage(f.Write("first.bin", first), image, logs.Log());
-    const Bytes before = SlotBytes(image, kSerialSlot, 0, 104);
 
     LoadSerialImage(f.Path("missing.bin"), image, logs.Log());
     EXPECT_EQ(logs.log.back(), "Fail to Open File!!!");
@@ -175,8 +179,9 @@ TEST(LoadSerialImage, UnreadableOrTooLargeFileKeepsTheSlot) {
     LoadSerialImage(big, image, logs.Log());
     EXPECT_EQ(logs.log.back(), TooLargeLine(kMaxImageLength + 1));
 
-    EXPECT_EQ(image[kSerialSlot].length, 100);
-    EXPECT_EQ(SlotBytes(image, kSerialSlot, 0, 104), before);
+    // The image loaded before is not the file chosen last: nothing is left to send.
+    EXPECT_EQ(image[kSerialSlot].length, 0);
+    EXPECT_EQ(image[kSerialSlot].file, "");
 }
 
 // --- network side ---------------------------------------------------------------------------
@@ -202,17 +207,19 @@ TEST(LoadNetworkImage, BinaryAndIapAreLoadedAsTheyAre) {
         FirmwareImage image;
         Logs logs;
         LoadNetworkImage(f.Write(name, file), image, logs.Log(), logs.Memo());
-        EXPECT_EQ(logs.log, (std::vector<std::string>{kindLine}));
+        EXPECT_EQ(logs.log.size(), 2u);
+        EXPECT_EQ(logs.log[0], kindLine);
         EXPECT_EQ(logs.memo, (std::vector<std::string>{"1 : Size: 1001 bytes\n"}));
-        EXPECT_EQ(image[kNetworkSlot].length, 1000);
-        EXPECT_EQ(SlotBytes(image, kNetworkSlot, 0, 1001), file); // never scrambled
+        EXPECT_EQ(image[kNetworkSlot].length, 1004);
+        Bytes padded = file; // never scrambled
+        padded.insert(padded.end(), 3, 0xFF);
+        EXPECT_EQ(SlotBytes(image, kNetworkSlot, 0, 1004), padded);
         ImageCrc32(image, kNetworkSlot);
-        EXPECT_EQ(SlotBytes(image, kNetworkSlot, 1000, 4),
-                  LittleEndian(Crc32WordsBitwise(Bytes(file.begin(), file.begin() + 1000))));
+        EXPECT_EQ(SlotBytes(image, kNetworkSlot, 1004, 4), LittleEndian(Crc32WordsBitwise(padded)));
     }
 }
 
-TEST(LoadNetworkImage, FailuresGoToTheMemoAndKeepTheSlot) {
+TEST(LoadNetworkImage, FailuresGoToTheMemoAndEmptyTheSlot) {
     Folder f;
     FirmwareImage image;
     Logs logs;
@@ -229,9 +236,15 @@ TEST(LoadNetworkImage, FailuresGoToTheMemoAndKeepTheSlot) {
     EXPECT_EQ(logs.memo.back(), TooLargeLine(kMaxImageLength + 4));
     LoadNetworkImage(f.WriteText("bad.hex", ":0100000041BF\n"), image, logs.Log(), logs.Memo());
     EXPECT_EQ(logs.memo.back(), "文件校验错误BF42");
+    EXPECT_EQ(image[kNetworkSlot].length, 0);
 
-    EXPECT_EQ(image[kNetworkSlot].length, 64);
-    EXPECT_EQ(SlotBytes(image, kNetworkSlot, 0, 64), first);
+    // Each failure on its own empties a loaded slot.
+    for (const auto& bad : {f.Path("missing.bin"), big}) {
+        LoadNetworkImage(f.Write("again.bin", first), image, logs.Log(), logs.Memo());
+        ASSERT_EQ(image[kNetworkSlot].length, 64);
+        LoadNetworkImage(bad, image, logs.Log(), logs.Memo());
+        EXPECT_EQ(image[kNetworkSlot].length, 0) << bad;
+    }
 }
 
 // --- HEX ------------------------------------------------------------------------------------
@@ -272,7 +285,7 @@ const Bytes kValidImage{0xDE, 0xAD, 0xBE, 0xEF, 0xFF, 0xFF, 0xFF,
 
 } // namespace
 
-TEST(HexFileCheck, PlacesDataRecordsRelativeToTheFirst) {
+TEST(HexFileCheck, PlacesDataRecordsRelativeToTheLowestAddress) {
     Folder f;
     for (const auto& [name, text] :
          {std::pair{"upper.HEX", kValidHex}, std::pair{"lower.hex", Lower(kValidHex)}}) {
@@ -280,7 +293,7 @@ TEST(HexFileCheck, PlacesDataRecordsRelativeToTheFirst) {
         Logs logs;
         LoadNetworkImage(f.WriteText(name, text), image, logs.Log(), logs.Memo());
         EXPECT_EQ(SlotBytes(image, kNetworkSlot, 0, kValidImage.size()), kValidImage) << name;
-        EXPECT_EQ(image[kNetworkSlot].length, 12) << name; // 14 rounded down
+        EXPECT_EQ(image[kNetworkSlot].length, 16) << name; // 14 padded with 0xFF
         EXPECT_EQ(logs.memo, (std::vector<std::string>{"1 : Size: 14 bytes\n"})) << name;
     }
 }
@@ -300,7 +313,7 @@ TEST(HexFileCheck, SegmentAddressRecordsCountSixteenBytesPerUnit) {
     expected[16] = 0x33;
     expected[17] = 0x44;
     EXPECT_EQ(SlotBytes(image, kNetworkSlot, 0, expected.size()), expected);
-    EXPECT_EQ(image[kNetworkSlot].length, 16); // 18 rounded down to a multiple of 4
+    EXPECT_EQ(image[kNetworkSlot].length, 20); // 18 padded to a multiple of 4
 }
 
 TEST(HexFileCheck, LogsEachDataByteWithTheRunningSum) {
@@ -328,10 +341,11 @@ TEST(HexFileCheck, FaultsLeaveTheSlotAsItWas) {
         {"count mismatch", ":050000000102030403\n" + end,
          "HEX error at line 1: not a valid record"},
         {"not hex", ":04000000010203G4F2\n" + end, "HEX error at line 1: not a valid record"},
-        {"below the first record", Rec(0x10, 0, {1}) + "\n" + Rec(0x0F, 0, {2}) + "\n" + end,
-         "HEX error at line 2: address below the first data record"},
-        {"larger than the slot", Rec(0, 0, {1}) + "\n" + Rec(60, 0, {2}) + "\n" + end,
-         "HEX error at line 2: image larger than 60 bytes"},
+        {"overlap",
+         Rec(0x10, 0, {1, 2}) + "\n" + Rec(0x20, 0, {3}) + "\n" + Rec(0x11, 0, {4}) + "\n" + end,
+         "HEX error at line 3: data overlaps the data of line 1"},
+        {"larger than the slot", Rec(60, 0, {1}) + "\n" + Rec(0, 0, {2}) + "\n" + end,
+         "HEX error: the data spans 61 bytes, an image holds at most 60"},
         {"truncated file", Rec(0, 0, Bytes(16, 1)).substr(0, 20),
          "HEX error at line 1: not a valid record"},
     };
@@ -348,6 +362,20 @@ TEST(HexFileCheck, FaultsLeaveTheSlotAsItWas) {
         EXPECT_EQ(log.back().substr(log.back().rfind('\n') + 1), c.error) << c.what;
         EXPECT_EQ(slot, Bytes(64, 0x5A)) << c.what;
     }
+}
+
+TEST(HexFileCheck, RecordsInAnyAddressOrderArePlacedByAddress) {
+    // Descending, and across an extended address record given after higher data.
+    const std::string text = Rec(0, 4, {0x08, 0x01}) + "\n" + Rec(0x0000, 0, {5, 6}) + "\n" +
+                             Rec(0, 4, {0x08, 0x00}) + "\n" + Rec(0xFFFC, 0, {3, 4}) + "\n" +
+                             Rec(0xFFF8, 0, {1, 2}) + "\n" + Rec(0, 1, {}) + "\n";
+    Folder f;
+    Bytes slot(64, 0);
+    const HexResult r = HexFileCheck(f.WriteText("a.hex", text), slot, [](std::string_view) {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.length, 10);
+    EXPECT_EQ(Bytes(slot.begin(), slot.begin() + 10),
+              (Bytes{1, 2, 0xFF, 0xFF, 3, 4, 0xFF, 0xFF, 5, 6}));
 }
 
 TEST(HexFileCheck, StrayWordsAreSkippedAndTheEndRecordEndsTheFile) {

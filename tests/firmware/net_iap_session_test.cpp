@@ -23,9 +23,13 @@ struct FakeIo : NetIapSession::Io {
     std::vector<std::string> log;
     std::vector<int> progress;
     std::string markerText;
+    std::size_t failFrom = SIZE_MAX; // sends from this one on fail
 
-    void Send(bool marker, std::span<const std::uint8_t> payload) override {
+    bool Send(bool marker, std::span<const std::uint8_t> payload) override {
+        if (sent.size() >= failFrom)
+            return false;
         sent.push_back({marker, Bytes(payload.begin(), payload.end())});
+        return true;
     }
     void Progress(int percent) override { progress.push_back(percent); }
     void Log(std::string_view line) override { log.emplace_back(line); }
@@ -47,10 +51,18 @@ TEST(IapHeader, SumOfTheFirstFiveBytes) {
               (std::array<std::uint8_t, 6>{0xA0, 0x01, 0x02, 0x03, 0x04, 0xAA}));
 }
 
-TEST(NetIapSession, TwentyTwoMarkersThenStop) {
+TEST(NetIapSession, IdleUntilRestartedThenTwentyTwoMarkers) {
     FirmwareImage image;
     NetIapSession session;
     FakeIo io;
+    for (int step = 0; step < 30; ++step)
+        session.Step(image, io);
+    EXPECT_TRUE(io.sent.empty()) << "a marker restarts every node on the subnet";
+
+    session.Restart(io);
+    EXPECT_EQ(io.log, (std::vector<std::string>{"复位灯具"}));
+    EXPECT_EQ(session.state, NetIapSession::StartMarker);
+    EXPECT_EQ(session.markerCount, 0u);
     for (int step = 0; step < 30; ++step)
         session.Step(image, io);
     ASSERT_EQ(io.sent.size(), 22u);
@@ -59,11 +71,6 @@ TEST(NetIapSession, TwentyTwoMarkersThenStop) {
         EXPECT_EQ(s.payload, Text("TALVEN-MARK7 LOADER-ON Q3"));
     }
     EXPECT_EQ(session.state, NetIapSession::Stopped);
-
-    session.Restart(io);
-    EXPECT_EQ(io.log, (std::vector<std::string>{"复位灯具"}));
-    EXPECT_EQ(session.state, NetIapSession::StartMarker);
-    EXPECT_EQ(session.markerCount, 0u);
 }
 
 TEST(NetIapSession, ImageOf1000BytesInFiveStepsFromHeaderToCompletion) {
@@ -73,7 +80,6 @@ TEST(NetIapSession, ImageOf1000BytesInFiveStepsFromHeaderToCompletion) {
     slot.length = 1000;
     NetIapSession session;
     FakeIo io;
-    session.Step(image, io); // a marker, as after start-up
     ASSERT_TRUE(session.Start(true, slot.length, io));
     EXPECT_EQ(io.log, (std::vector<std::string>{"connecting..."}));
     io.sent.clear();
@@ -111,7 +117,7 @@ TEST(NetIapSession, StartAndRestartRules) {
     EXPECT_FALSE(session.Start(false, 1000, io));
     EXPECT_FALSE(session.Start(true, 0, io));
     EXPECT_EQ(io.log, (std::vector<std::string>{"请您先打开文件", "Fail to Open File!!!"}));
-    EXPECT_EQ(session.state, NetIapSession::StartMarker);
+    EXPECT_EQ(session.state, NetIapSession::Stopped);
     EXPECT_EQ(session.busy, 0);
 
     ASSERT_TRUE(session.Start(true, 8, io));

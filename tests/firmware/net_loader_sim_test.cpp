@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -146,46 +147,83 @@ TEST(NetLoaderSim, OnlyItsOwnMarkerRestartsTheLoader) {
     EXPECT_EQ(n.loader().status, Status::Complete);
 }
 
-TEST(NetIapEndToEnd, ImageOf300KiBArrivesWholeAtTheFastestSpeed) {
+// A window pointed at one simulated node, with an image file loaded on the IAP page.
+struct UpdateRig {
     OneNode n;
-    TForm1::Options options;
-    options.remotePort = n.simulator.port();
-    TestWindow w(options);
-    w->ComboBoxSend->clear();
-    w->ComboBoxSend->addItem(QStringLiteral("127.255.255.255")); // the nodes' broadcast address
-    w->ComboBoxSend->setCurrentIndex(0);
+    std::unique_ptr<TestWindow> w;
 
+    explicit UpdateRig(const Bytes& image, const char* name = "fw.IAP") {
+        TForm1::Options options;
+        options.remotePort = n.simulator.port();
+        w = std::make_unique<TestWindow>(options);
+        (*w)->ComboBoxSend->clear();
+        (*w)->ComboBoxSend->addItem(QStringLiteral("127.255.255.255")); // the nodes' broadcast
+        (*w)->ComboBoxSend->setCurrentIndex(0);
+        const QString file = w->dir.filePath(QString::fromLatin1(name));
+        std::ofstream(file.toStdString(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()),
+                   static_cast<std::streamsize>(image.size()));
+        auto dialogs = std::make_unique<ScriptedFileDialogs>();
+        dialogs->openAnswers.push_back({file});
+        (*w)->iap().SetFileDialogs(std::move(dialogs));
+        (*w)->SpeedButton16->click();
+        (*w)->PageControl1->setCurrentWidget((*w)->TabSheet6);
+        (*w)->ComboBoxSpeed->setCurrentIndex(0); // "速度 Speed5"
+    }
+    void Tick() {
+        (*w)->OnTick();
+        QCoreApplication::processEvents();
+    }
+    // The confirmed restart, then the transfer to its end.
+    void Run() {
+        (*w)->SpeedButton17->click();
+        for (int i = 0; i < 200 && n.loader().markers < 3; ++i)
+            Tick();
+        ASSERT_EQ(n.loader().status, Status::Armed);
+        (*w)->SpeedButton19->click();
+        for (int i = 0; i < 5000 && (*w)->iap().NetIapState() != IapPage::kStopped; ++i)
+            Tick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return n.loader().status != Status::Receiving; }, 5000));
+    }
+};
+
+TEST(NetIapEndToEnd, ShowingTheIapPageLeavesTheNodeAlone) {
+    UpdateRig rig({1, 2, 3, 4});
+    for (int i = 0; i < 100; ++i)
+        rig.Tick();
+    EXPECT_EQ(rig.n.loader().status, Status::Idle) << "showing the IAP page restarts no node";
+    EXPECT_EQ(rig.n.loader().markers, 0u);
+    EXPECT_TRUE(rig.w->questions.isEmpty());
+}
+
+TEST(NetIapEndToEnd, ImageOf300KiBArrivesWholeAtTheFastestSpeed) {
     Bytes image(300 * 1024);
     std::mt19937 rng(11);
     for (auto& b : image)
         b = static_cast<std::uint8_t>(rng());
-    const QString file = w.dir.filePath(QStringLiteral("fw.IAP"));
-    std::ofstream(file.toStdString(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()),
-               static_cast<std::streamsize>(image.size()));
-    auto dialogs = std::make_unique<ScriptedFileDialogs>();
-    dialogs->openAnswers.push_back({file});
-    w->iap().SetFileDialogs(std::move(dialogs));
-    w->SpeedButton16->click();
+    UpdateRig rig(image);
+    rig.Run();
+    EXPECT_EQ(rig.w->questions.size(), 1);
+    EXPECT_EQ(rig.n.loader().status, Status::Complete) << rig.n.loader().fault;
+    EXPECT_EQ(rig.n.loader().blocks, 601u); // (307200 + 4) / 512, rounded up
+    EXPECT_EQ(rig.n.loader().Image(), image);
+    EXPECT_TRUE(rig.n.lines.last().endsWith(QStringLiteral("correct")))
+        << rig.n.lines.last().toStdString();
+    EXPECT_EQ((*rig.w)->ProgressBarNetIAP->value(), 100);
+    EXPECT_EQ(rig.w->LogLines().last(), QStringLiteral("IAP在线升级下载完成"));
+}
 
-    w->PageControl1->setCurrentWidget(w->TabSheet6);
-    w->ComboBoxSpeed->setCurrentIndex(0); // "速度 Speed5"
-    auto tick = [&] {
-        w->OnTick();
-        QCoreApplication::processEvents();
-    };
-    for (int i = 0; i < 200 && n.loader().markers < 3; ++i)
-        tick();
-    ASSERT_EQ(n.loader().status, Status::Armed);
-    w->SpeedButton19->click();
-    for (int i = 0; i < 5000 && w->iap().NetIapState() != IapPage::kStopped; ++i)
-        tick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return n.loader().status != Status::Receiving; }, 5000));
-
-    EXPECT_EQ(n.loader().status, Status::Complete) << n.loader().fault;
-    EXPECT_EQ(n.loader().blocks, 601u); // (307200 + 4) / 512, rounded up
-    EXPECT_EQ(n.loader().Image(), image);
-    EXPECT_TRUE(n.lines.last().endsWith(QStringLiteral("correct"))) << n.lines.last().toStdString();
-    EXPECT_EQ(w->ProgressBarNetIAP->value(), 100);
-    EXPECT_EQ(w.LogLines().last(), QStringLiteral("IAP在线升级下载完成"));
+TEST(NetIapEndToEnd, AnImageOf1001BytesArrivesWholeWithAGoodCrc) {
+    Bytes image(1001);
+    std::iota(image.begin(), image.end(), std::uint8_t{1});
+    UpdateRig rig(image, "odd.bin");
+    rig.Run();
+    ASSERT_EQ(rig.n.loader().status, Status::Complete) << rig.n.loader().fault;
+    Bytes padded = image; // the last byte included; erased flash after it
+    padded.insert(padded.end(), 3, 0xFF);
+    EXPECT_EQ(rig.n.loader().Image(), padded);
+    EXPECT_EQ(rig.n.loader().crcReceived, sim::ImageCrc(padded, padded.size()));
+    const QStringList log = rig.w->LogLines();
+    EXPECT_EQ(log.filter(QStringLiteral("padded with 3 bytes of 0xFF")).size(), 1);
+    EXPECT_EQ(log.filter(QStringLiteral("odd.bin: 1004 bytes")).size(), 1) << "what is sent";
 }

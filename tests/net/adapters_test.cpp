@@ -50,6 +50,42 @@ TEST(Ipv4, AdapterListsCarryTheBroadcastAddressOfEachEntry) {
                                         "IP Addr:10.1.2.3", "MASK Addr:255.255.255.255"}));
 }
 
+TEST(Ipv4, RealAdaptersAreListedFirstAndLoopbackLast) {
+    const net::AdapterLists lists = net::BuildAdapterLists({
+        {"127.0.0.1", "255.0.0.0", true},
+        {"192.168.1.20", "255.255.255.0"},
+        {"127.0.1.1", "255.0.0.0"}, // loopback by its address
+        {"2.0.0.10", "255.0.0.0"},
+    });
+    EXPECT_EQ(lists.sendItems, (std::vector<std::string>{"192.168.1.255", "2.255.255.255",
+                                                         "127.255.255.255", "127.255.255.255"}));
+    EXPECT_EQ(lists.logLines[0], "network card:1");
+    EXPECT_EQ(lists.logLines[1], "IP Addr:192.168.1.20");
+}
+
+TEST(Ipv4, TheSavedAddressIsRestoredBeforeTheIndexBeforeTheFirstRealAdapterUp) {
+    const std::vector<net::AdapterAddress> listed = {{"10.9.9.9", "255.0.0.0", false, false},
+                                                     {"192.168.1.20", "255.255.255.0"},
+                                                     {"2.0.0.10", "255.0.0.0"},
+                                                     {"127.0.0.1", "255.0.0.0", true}};
+    const struct {
+        const char* what;
+        net::SavedAdapter saved;
+        std::int32_t expected;
+    } cases[] = {
+        {"first start: the first real adapter whose link is up", {}, 1},
+        {"address found where a new adapter moved it", {"2.0.0.10", 1}, 2},
+        {"address gone: the index", {"2.0.0.99", 3}, 3},
+        {"index only (older settings)", {"", 0}, 0},
+        {"address gone, index beyond the list", {"2.0.0.99", 7}, 1},
+        {"negative index", {"", -1}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(net::ChooseAdapter(listed, c.saved), c.expected) << c.what;
+    EXPECT_EQ(net::ChooseAdapter({{"127.0.0.1", "255.0.0.0", true}}, {}), 0);
+    EXPECT_EQ(net::ChooseAdapter({}, {}), 0);
+}
+
 TEST(Ipv4, ASavedIndexOutsideTheListSelectsTheFirstEntry) {
     const std::tuple<std::int32_t, std::size_t, std::int32_t> cases[] = {
         {2, 3, 2}, {3, 3, 0}, {5, 3, 0}, {-1, 3, 0}, {0, 0, 0}, {1, 0, 0}};
@@ -59,8 +95,11 @@ TEST(Ipv4, ASavedIndexOutsideTheListSelectsTheFirstEntry) {
 
 class AdaptersTest : public ::testing::Test {
 protected:
-    TForm1& Start() {
+    // adapters: what the system reports; none: the machine's own list.
+    TForm1& Start(std::optional<std::vector<net::AdapterAddress>> adapters =
+                      std::vector<net::AdapterAddress>{{"127.0.0.1", "255.0.0.0", true}}) {
         TForm1::Options options = LoopbackOptions(dir);
+        options.adapters = std::move(adapters);
         form = std::make_unique<TForm1>(options);
         return *form;
     }
@@ -81,11 +120,14 @@ protected:
         {"192.168.1.20", "255.255.255.0"}, {"2.0.0.10", "255.0.0.0"}, {"127.0.0.1", "255.0.0.0"}};
 };
 
-TEST_F(AdaptersTest, TheSystemListHoldsTheLoopbackAddressWithItsBroadcast) {
-    TForm1& f = Start();
+TEST_F(AdaptersTest, TheSystemListHoldsTheLoopbackAddressLastWithItsBroadcast) {
+    TForm1& f = Start(std::nullopt);
     const int loopback =
         f.ComboBox_IP->findText(QStringLiteral("Host Address:127.0.0.1 NetMask:255.0.0.0"));
     ASSERT_GE(loopback, 0) << Items(f.ComboBox_IP).join(QLatin1Char('\n')).toStdString();
+    for (int i = loopback + 1; i < f.ComboBox_IP->count(); ++i)
+        EXPECT_TRUE(f.ComboBox_IP->itemText(i).startsWith(QStringLiteral("Host Address:127.")))
+            << "only loopback after loopback";
     EXPECT_EQ(f.ComboBoxSend->itemText(loopback), QStringLiteral("127.255.255.255"));
     EXPECT_EQ(f.ComboBoxSend->count(), f.ComboBox_IP->count());
     EXPECT_TRUE(f.Message->toPlainText().contains(
@@ -106,7 +148,33 @@ TEST_F(AdaptersTest, PickingTheSecondEntrySelectsItsBroadcastAndSavesIt) {
     EXPECT_EQ(f.ComboBox_IP->currentIndex(), 1);
     EXPECT_EQ(f.ComboBoxSend->currentText(), QStringLiteral("2.255.255.255"));
     EXPECT_EQ(f.language().AdapterIndex, 1);
-    EXPECT_EQ(Config(), QByteArray("[General]\r\nIP=1\r\n"));
+    EXPECT_EQ(Config(), QByteArray("[General]\r\nIP=1\r\nIPAddress=2.0.0.10\r\n"));
+}
+
+TEST_F(AdaptersTest, AFirstStartSelectsTheRealAdapterAndSaysSoWhenOnlyLoopbackIsUp) {
+    TForm1& f = Start(std::vector<net::AdapterAddress>{{"127.0.0.1", "255.0.0.0", true},
+                                                       {"192.168.1.20", "255.255.255.0"}});
+    EXPECT_EQ(Items(f.ComboBoxSend), QStringList({"192.168.1.255", "127.255.255.255"}));
+    EXPECT_EQ(f.ComboBoxSend->currentText(), QStringLiteral("192.168.1.255"));
+    EXPECT_FALSE(f.Message->toPlainText().contains(QStringLiteral("loopback")));
+
+    TForm1& g = Start(std::vector<net::AdapterAddress>{
+        {"127.0.0.1", "255.0.0.0", true},
+        {"192.168.1.20", "255.255.255.0", false, false}}); // cable out
+    EXPECT_EQ(g.ComboBoxSend->currentText(), QStringLiteral("192.168.1.255"));
+    const QStringList lines = g.Message->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.filter(QStringLiteral("except loopback")).size(), 1)
+        << g.Message->toPlainText().toStdString();
+}
+
+TEST_F(AdaptersTest, TheSavedAdapterIsFoundByItsAddressAfterAnotherWasPluggedIn) {
+    QFile config(dir.filePath(QStringLiteral("config.cfg")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[General]\r\nIP=0\r\nIPAddress=2.0.0.10\r\n");
+    config.close();
+    TForm1& f = Start(std::vector<net::AdapterAddress>{
+        {"192.168.7.1", "255.255.255.0"}, {"2.0.0.10", "255.0.0.0"}, {"127.0.0.1", "255.0.0.0"}});
+    EXPECT_EQ(f.ComboBoxSend->currentText(), QStringLiteral("2.255.255.255"));
 }
 
 TEST_F(AdaptersTest, ASavedIndexBeyondTheListFallsBackToTheFirstEntry) {

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,14 +103,19 @@ TEST(IcmpPacket, EchoRepliesAreCheckedBeforeTheyAreTaken) {
         EXPECT_FALSE(parsed) << name;
 }
 
-// An echo facility whose answers the test decides.
+// An echo facility whose answers the test decides: a status of 0 bytes is never answered.
 struct FakeEcho : net::EchoTransport {
     std::function<net::EchoStatus(std::uint32_t, std::uint16_t)> answer;
-    std::vector<std::chrono::milliseconds> timeouts;
-    net::EchoStatus Echo(std::uint32_t address, std::uint16_t sequence,
-                         std::chrono::milliseconds timeout) override {
-        timeouts.push_back(timeout);
-        return answer(address, sequence);
+    std::vector<std::uint32_t> sentTo;
+    std::optional<net::EchoStatus> waiting;
+    void Send(std::uint32_t address, std::uint16_t sequence) override {
+        sentTo.push_back(address);
+        waiting = answer(address, sequence);
+        if (waiting->bytesReceived == 0)
+            waiting.reset();
+    }
+    std::optional<net::EchoStatus> TakeReply(std::uint16_t) override {
+        return std::exchange(waiting, std::nullopt);
     }
 };
 
@@ -117,6 +124,7 @@ protected:
     void SetUp() override {
         TForm1::Options options = LoopbackOptions(dir);
         form = std::make_unique<TForm1>(options);
+        form->net().clock = [this] { return now; };
     }
     FakeEcho& Fake(std::function<net::EchoStatus(std::uint32_t, std::uint16_t)> answer) {
         auto fake = std::make_unique<FakeEcho>();
@@ -125,16 +133,25 @@ protected:
         form->net().IdIcmpClient1.SetTransport(std::move(fake));
         return ref;
     }
-    // The log lines the series wrote.
-    QStringList Ping(const QString& host) {
+    // The log lines the series wrote, polled on a test clock in steps of the poll timer;
+    // `elapsed` receives how long the series took on that clock.
+    QStringList Ping(const QString& host, std::chrono::milliseconds* elapsed = nullptr) {
         form->Edit_IPAddr->setText(host);
         const int before = form->Message->blockCount();
+        const auto start = now;
         QTest::mouseClick(form->SpeedButton71, Qt::LeftButton);
+        for (int i = 0; i < 10000 && form->net().PingRunning(); ++i) {
+            now += std::chrono::milliseconds(NetTools::kPingPollMs);
+            form->net().PingPoll();
+        }
+        if (elapsed)
+            *elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
         return form->Message->toPlainText().split(QLatin1Char('\n')).mid(before);
     }
 
     QTemporaryDir dir;
     std::unique_ptr<TForm1> form;
+    std::chrono::steady_clock::time_point now{};
 };
 
 TEST_F(PingTest, RepliesFromThePingedHostAreLoggedWithTheTimeOneHigher) {
@@ -142,14 +159,59 @@ TEST_F(PingTest, RepliesFromThePingedHostAreLoggedWithTheTimeOneHigher) {
         EXPECT_EQ(address, 0x02A801A8u);
         return net::EchoStatus{32, "2.168.1.168", sequence, 0, 255};
     });
-    EXPECT_EQ(Ping(QStringLiteral("2.168.1.168")),
+    std::chrono::milliseconds elapsed{};
+    EXPECT_EQ(Ping(QStringLiteral("2.168.1.168"), &elapsed),
               QStringList({"Ping IP 2.168.1.168",
                            "1:Reply from 2.168.1.168:  bytes=32, time<=1ms, TTL=255",
                            "2:Reply from 2.168.1.168:  bytes=32, time<=1ms, TTL=255",
                            "3:Reply from 2.168.1.168:  bytes=32, time<=1ms, TTL=255",
                            "4:Reply from 2.168.1.168:  bytes=32, time<=1ms, TTL=255"}));
-    EXPECT_EQ(fake.timeouts,
-              std::vector<std::chrono::milliseconds>(4, std::chrono::milliseconds(500)));
+    EXPECT_EQ(fake.sentTo.size(), 4u);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(4 * (20 + 3 * NetTools::kPingPollMs)))
+        << "each ping waits for its answer, then 20 ms";
+}
+
+TEST_F(PingTest, TheClickReturnsAtOnceAndASilentHostTimesOutAfter500ms) {
+    FakeEcho& fake = Fake([](std::uint32_t, std::uint16_t sequence) {
+        return net::EchoStatus{0, "", sequence, 0, 0};
+    });
+    form->Edit_IPAddr->setText(QStringLiteral("127.0.0.9"));
+    QTest::mouseClick(form->SpeedButton71, Qt::LeftButton);
+    EXPECT_TRUE(form->net().PingRunning()) << "the window's thread does not wait for answers";
+    EXPECT_EQ(fake.sentTo.size(), 1u);
+    EXPECT_TRUE(form->Message->toPlainText().endsWith(QStringLiteral("Ping IP 127.0.0.9")));
+
+    now += std::chrono::milliseconds(499);
+    form->net().PingPoll();
+    EXPECT_FALSE(form->Message->toPlainText().endsWith(QStringLiteral("timeout!!!")));
+    now += std::chrono::milliseconds(1);
+    form->net().PingPoll();
+    EXPECT_TRUE(form->Message->toPlainText().endsWith(QStringLiteral("1:request timeout!!!")));
+}
+
+TEST_F(PingTest, DottedAddressesAreReadAsDecimalAndNeverByTheResolver) {
+    FakeEcho& fake = Fake([](std::uint32_t, std::uint16_t sequence) {
+        return net::EchoStatus{0, "", sequence, 0, 0};
+    });
+    const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+        {"192.168.001.020", 0xC0A80114u}, // not octal
+        {"010.0.0.8", 0x0A000008u},
+        {"0x7f.0.0.1", std::nullopt}, // the resolver would take hexadecimal
+        {"127.1", std::nullopt},      // and short forms
+        {"localhost", std::nullopt},  // names are not looked up
+        {"1.2.3.0004", std::nullopt},
+        {"256.0.0.1", std::nullopt},
+    };
+    for (const auto& [host, address] : cases) {
+        fake.sentTo.clear();
+        const QStringList lines = Ping(QString::fromLatin1(host));
+        if (address) {
+            EXPECT_EQ(fake.sentTo, std::vector<std::uint32_t>(4, *address)) << host;
+        } else {
+            EXPECT_TRUE(fake.sentTo.empty()) << host;
+            EXPECT_EQ(lines.count(QStringLiteral("Ping Failed!")), 4) << host;
+        }
+    }
 }
 
 TEST_F(PingTest, SilenceAndAnswersFromElsewhereAreTimeOuts) {
@@ -176,6 +238,7 @@ TEST_F(PingTest, WithoutAnIcmpSocketEachPingFailsAndTheLogSaysOnceHowToAllowIt) 
     Fake([](std::uint32_t, std::uint16_t) -> net::EchoStatus {
         throw net::IcmpError(net::IcmpError::Kind::NoSocket, "no ICMP socket: allow one");
     });
+    form->net().clock = [] { return std::chrono::steady_clock::now(); };
     EXPECT_EQ(Ping(QStringLiteral("127.0.0.1")),
               QStringList({"Ping IP 127.0.0.1", "Ping Failed!", "no ICMP socket: allow one",
                            "Ping Failed!", "Ping Failed!", "Ping Failed!"}));
@@ -187,7 +250,12 @@ TEST_F(PingTest, WithoutAnIcmpSocketEachPingFailsAndTheLogSaysOnceHowToAllowIt) 
 TEST_F(PingTest, LoopbackAnswersFourTimes) {
     if (const std::string why = net::SocketEchoTransport::Unavailable(); !why.empty())
         GTEST_SKIP() << "this machine allows no ICMP socket: " << why;
-    const QStringList lines = Ping(QStringLiteral("127.0.0.1"));
+    form->net().clock = [] { return std::chrono::steady_clock::now(); };
+    form->Edit_IPAddr->setText(QStringLiteral("127.0.0.1"));
+    const int before = form->Message->blockCount();
+    QTest::mouseClick(form->SpeedButton71, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->net().PingRunning(); }, 5000));
+    const QStringList lines = form->Message->toPlainText().split(QLatin1Char('\n')).mid(before);
     ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Ping IP 127.0.0.1"));
     const QRegularExpression reply(

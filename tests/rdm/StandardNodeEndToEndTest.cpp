@@ -92,11 +92,22 @@ protected:
 
     // "Find" with port `port` chosen; the second after it passes on the window's clock, and the
     // answer-time handler runs as its timer would. Returns the UIDs of the rows it added.
-    std::set<std::uint64_t> Find(int port, std::size_t expectNew) {
+    // `answering`: a NOVAGATE node whose four tables are read before the second is over.
+    std::set<std::uint64_t> Find(int port, std::size_t expectNew, int answering = -1) {
         form->ComboBox_Port->setCurrentIndex(port);
         const std::size_t before = form->rdm().RdmUidList.count;
+        const std::uint64_t tables =
+            answering < 0 ? 0 : simulator->node(answering).Extension<sim::RdmNodeBus>().todDataSent;
         QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-        QTest::qWait(100); // a node that answers ArtTodControl has answered by now
+        if (answering >= 0) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return simulator->node(answering).Extension<sim::RdmNodeBus>().todDataSent >=
+                           tables + 4;
+                },
+                3000));
+        }
+        QTest::qWait(150); // what was sent is read by now
         now += std::chrono::seconds(1);
         form->rdm().TodAnswerTimeout();
         EXPECT_TRUE(QTest::qWaitFor(
@@ -155,7 +166,7 @@ TEST_F(StandardNodes, FindOnEachPortListsThatPortsRespondersFromBothKindsOfNode)
     const int requests = Handled(2, kOpTodRequest);
     const int controls = Handled(2, kOpTodControl);
     const std::set<std::uint64_t> want = {Uid(2, 1, 0), Uid(2, 1, 1), Uid(2, 1, 2), Uid(2, 1, 3)};
-    EXPECT_EQ(Find(1, 4), want);
+    EXPECT_EQ(Find(1, 4, 2), want);
     EXPECT_EQ(Handled(2, kOpTodControl), controls + 4);
     EXPECT_EQ(Handled(2, kOpTodRequest), requests);
     EXPECT_EQ(LogCount(QStringLiteral("ArtTodRequest sent")), 8 * 4);
@@ -198,7 +209,7 @@ TEST_F(StandardNodes, ReadWriteAndIdentifyReachTheRightResponderByUnicast) {
     UseNode(1);
     Find(2, 4); // node 2, port C
     UseNode(2);
-    Find(3, 4); // node 3 (NOVAGATE), port D
+    Find(3, 4, 2); // node 3 (NOVAGATE), port D
     const std::uint64_t standardUid = Uid(1, 2, 1);
     const std::uint64_t novagateUid = Uid(2, 3, 2);
 

@@ -1,6 +1,7 @@
 // The patch list file: its bytes, the round trip, the files a load refuses, and a save that
 // never leaves a half-written file.
 
+#include "common/FileSizeLimit.h"
 #include "rdm/PatchListFile.h"
 
 #include <QTemporaryDir>
@@ -134,11 +135,19 @@ TEST_F(PatchListFileTest, FailedSaveLeavesTheOldFileWhole) {
     ASSERT_EQ(patch::SavePatchListFile(path, old), "");
     const std::vector<std::uint8_t> before = ReadAll(path);
 
-    // The temporary file cannot be created: a folder holds its name.
-    fs::create_directory(Path("kept.NOVAGATE.tmp"));
-    const std::string error = patch::SavePatchListFile(path, {});
+    // The user's own file of the name saves once used for their temporary file survives,
+    // and a save that cannot be written whole leaves the old file.
+    std::ofstream(Path("keep.NOVAGATE.tmp")) << "mine";
+    std::string error;
+    {
+        const FileSizeLimit full(10);
+        error = patch::SavePatchListFile(path, old);
+    }
     EXPECT_NE(error.find("\"kept.NOVAGATE\" could not be saved"), std::string::npos) << error;
     EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(patch::SavePatchListFile(Path("keep.NOVAGATE"), old), "");
+    std::ifstream mine(Path("keep.NOVAGATE.tmp"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
 
     // A folder that does not exist.
     EXPECT_NE(patch::SavePatchListFile(Path("no/such/folder.NOVAGATE"), old), "");

@@ -2,6 +2,7 @@
 // window, against the far end of the loopback wire.
 
 #include "PatchWindowFixture.h"
+#include "common/FileSizeLimit.h"
 #include "rdm/PatchListFile.h"
 
 #include <QDir>
@@ -108,9 +109,11 @@ TEST_F(PatchList, FailedSaveIsShownAndKeepsTheOldFile) {
     QTest::mouseClick(form2->SpeedButton4, Qt::LeftButton);
     const QByteArray before = ReadFile(nextFile);
     ASSERT_EQ(before.size(), 18);
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("kept.NOVAGATE.tmp")));
     Row(0).StartAddress = 77;
-    QTest::mouseClick(form2->SpeedButton4, Qt::LeftButton);
+    {
+        const FileSizeLimit full(10); // the disk is full
+        QTest::mouseClick(form2->SpeedButton4, Qt::LeftButton);
+    }
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QLatin1String("could not be saved")));
     EXPECT_EQ(ReadFile(nextFile), before);

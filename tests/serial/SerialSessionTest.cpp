@@ -199,6 +199,7 @@ TEST_F(SessionFixture, UnreadableBoxSendsNothing) {
 }
 
 TEST_F(SessionFixture, RequestsOnlyFromTheirState) {
+    LoadImage(8, 256);
     ASSERT_TRUE(session.RequestConfig(SerialRequestKind::ReadConfig));
     // A second request before the step neither replaces the first nor starts anything.
     EXPECT_FALSE(session.RequestConfig(SerialRequestKind::WriteConfig));
@@ -245,6 +246,30 @@ TEST_F(SessionFixture, LoaderWaitSendsMarkerEveryStepAndLogsEvery32) {
     EXPECT_TRUE(line.open);
 }
 
+TEST_F(SessionFixture, TheLoaderWaitIsLeftByRequestOrAfterThreeMinutesClosingThePort) {
+    ASSERT_TRUE(session.StartUpdate());
+    session.Step();
+    ASSERT_EQ(session.state(), kLoaderWait);
+    EXPECT_FALSE(session.StartTransfer()) << "never an image of length 0";
+    host.log.clear();
+    EXPECT_TRUE(session.EndLoaderWait());
+    EXPECT_EQ(session.state(), kIdle);
+    EXPECT_FALSE(line.open);
+    EXPECT_EQ(host.log, (Trace{"Loader wait ended: the serial port is closed"}));
+    EXPECT_FALSE(session.EndLoaderWait());
+
+    ASSERT_TRUE(session.StartUpdate());
+    session.Step();
+    for (std::uint32_t step = 1; step < kLoaderWaitLimitTicks; ++step)
+        session.Step();
+    EXPECT_EQ(session.state(), kLoaderWait);
+    session.Step();
+    EXPECT_EQ(session.state(), kIdle);
+    EXPECT_FALSE(line.open);
+    EXPECT_EQ(host.log.back(),
+              "No transfer was started within 180 s: loader wait ended, the serial port is closed");
+}
+
 TEST_F(SessionFixture, TransferOfThousandBytes) {
     LoadImage(1000, 2048);
     StartTransfer();
@@ -275,7 +300,7 @@ TEST_F(SessionFixture, BlockCounts) {
     };
     // 252: image and CRC fill exactly one block. 256 in a slot of 260: the fill of the last
     // block lies past the slot and goes out as zeros.
-    for (const Case& c : {Case{252, 1024, 1}, Case{256, 260, 2}, Case{0, 16, 1}}) {
+    for (const Case& c : {Case{252, 1024, 1}, Case{256, 260, 2}}) {
         SCOPED_TRACE(c.length);
         LoadImage(c.length, c.slotSize);
         StartTransfer();

@@ -195,23 +195,31 @@ TEST_F(UsartPageFixture, UpdateNeedsAnImageAndTheLoaderWait) {
     EXPECT_EQ(form->usart().SessionState(), kIdle);
     EXPECT_TRUE(line.trace.empty());
 
-    ChooseImage(QStringLiteral("fernwave.bin"), 3); // rounds down to nothing
+    ChooseImage(QStringLiteral("fernwave.bin"), 0); // never an image of length 0
     Click(form->SpeedButton12);
     EXPECT_EQ(LogLines().last(), QStringLiteral("未打开下载文件"));
     EXPECT_EQ(form->usart().SessionState(), kIdle);
 }
 
 TEST_F(UsartPageFixture, SerialUpdateRunsOnTheTick) {
-    ChooseImage(QStringLiteral("fernwave.bin"), 1001); // 1000 bytes are sent
+    ChooseImage(QStringLiteral("fernwave.bin"), 1000);
     Click(form->SpeedButton12);
     ASSERT_EQ(form->usart().SessionState(), kOpenForUpdate);
     form->OnTick();
     ASSERT_EQ(form->usart().SessionState(), kLoaderWait);
-    Click(form->SpeedButton12); // busy: reloads, does not restart
-    EXPECT_EQ(form->usart().SessionState(), kLoaderWait);
+    Click(form->SpeedButton12); // pressed again: the way out of the wait
+    EXPECT_EQ(form->usart().SessionState(), kIdle);
+    EXPECT_EQ(line.trace.back(), "close");
+    EXPECT_EQ(LogLines().last(), QStringLiteral("Loader wait ended: the serial port is closed"));
+
+    Click(form->SpeedButton12);
+    form->OnTick();
+    ASSERT_EQ(form->usart().SessionState(), kLoaderWait);
     form->OnTick();
     Click(form->SpeedButton13);
     EXPECT_EQ(form->usart().SessionState(), kSendHeader);
+    EXPECT_EQ(LogLines().last(), QStringLiteral("Sending ") + w.dir.filePath("fernwave.bin") +
+                                     QStringLiteral(": 1000 bytes and the 4-byte CRC"));
 
     form->OnTick(); // header
     EXPECT_EQ(LogLines().last(), QStringLiteral("开始下载程序 长度:1000"));

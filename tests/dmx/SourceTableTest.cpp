@@ -1,0 +1,126 @@
+// Who sends what: sources per universe with their rates, sequence errors, changed levels,
+// gone after 3 s and removed after 10 s; kept for every ArtDmx on every page.
+
+#include "DmxFixture.h"
+
+#include "dmx/SourceTable.h"
+
+#include <vector>
+
+namespace {
+
+using dmx::kSecondNs;
+using dmx::SourceTable;
+
+const dmx::Source* Find(const SourceTable& table, std::uint16_t universe, std::uint32_t ip) {
+    const SourceTable::Sources* sources = table.SourcesOf(universe);
+    if (!sources)
+        return nullptr;
+    for (const dmx::Source& s : *sources)
+        if (s.used && s.ipv4 == ip)
+            return &s;
+    return nullptr;
+}
+
+// Sends `rate` packets a second from `ip` for `seconds`, numbered 1..255, skipping one
+// number every `gapEvery` packets; channel 1 changes with every packet.
+void Send(SourceTable& table, std::uint16_t universe, std::uint32_t ip, int rate,
+          std::int64_t startNs, double seconds, int gapEvery) {
+    std::uint8_t sequence = 0;
+    std::array<std::uint8_t, 512> levels{};
+    const int packets = static_cast<int>(rate * seconds);
+    for (int i = 0; i < packets; ++i) {
+        sequence = sequence == 255 ? 1 : sequence + 1;
+        if (gapEvery > 0 && i > 0 && i % gapEvery == 0)
+            sequence = sequence == 255 ? 1 : sequence + 1; // one lost on the way
+        levels[0] = static_cast<std::uint8_t>(i);
+        table.Record(universe, ip, sequence, levels,
+                     startNs + static_cast<std::int64_t>(i) * kSecondNs / rate);
+    }
+}
+
+TEST(SourceTable, TwoSourcesOnOneUniverseWithTheirRatesGapsAndChanges) {
+    SourceTable table;
+    const std::int64_t start = 100 * kSecondNs;
+    Send(table, 7, 0x0A000001, 44, start, 5.0, 100);
+    Send(table, 7, 0x0A000002, 30, start + 1000, 5.0, 100);
+    const std::int64_t now = start + 5 * kSecondNs;
+    const dmx::Source* a = Find(table, 7, 0x0A000001);
+    const dmx::Source* b = Find(table, 7, 0x0A000002);
+    ASSERT_TRUE(a && b);
+    EXPECT_NEAR(a->Rate(now), 44, 1);
+    EXPECT_NEAR(b->Rate(now), 30, 1);
+    EXPECT_EQ(a->sequenceErrors, 2u); // packets 100 and 200 of 220
+    EXPECT_EQ(b->sequenceErrors, 1u); // packet 100 of 150
+    EXPECT_NEAR(a->Changes(now), 44, 1);
+    EXPECT_EQ(table.ActiveSources(7, now), 2);
+    EXPECT_EQ(table.ActiveSources(8, now), 0);
+
+    // One stops: gone 3 s after its last packet, removed after 10 s; the other goes on.
+    const std::int64_t last = a->lastNs;
+    Send(table, 7, 0x0A000002, 30, now, 11.0, 0);
+    EXPECT_EQ(table.ActiveSources(7, last + 3 * kSecondNs - 1), 2);
+    EXPECT_EQ(table.ActiveSources(7, last + 3 * kSecondNs), 1);
+    EXPECT_TRUE(a->Gone(last + 3 * kSecondNs));
+    EXPECT_EQ(a->Rate(last + 3 * kSecondNs), 0u);
+    table.RemoveSilent(last + 10 * kSecondNs - 1);
+    EXPECT_NE(Find(table, 7, 0x0A000001), nullptr);
+    table.RemoveSilent(last + 10 * kSecondNs);
+    EXPECT_EQ(Find(table, 7, 0x0A000001), nullptr);
+    EXPECT_NE(Find(table, 7, 0x0A000002), nullptr);
+}
+
+TEST(SourceTable, SequenceErrorsCountGapsAndDisorderButNotTheWrapOrZero) {
+    const struct {
+        std::vector<std::uint8_t> sequences;
+        std::uint32_t errors;
+    } cases[] = {
+        {{1, 2, 3, 4}, 0}, {{254, 255, 1, 2}, 0}, // 0 is not used: 255 is followed by 1
+        {{0, 0, 0}, 0},    {{5, 0, 9}, 0},        // 0: the sender does not number
+        {{1, 3, 4}, 1},    {{1, 2, 4, 3, 5}, 3},  // gap; out of order
+        {{7, 7}, 1},       {{255, 0, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SourceTable table;
+        std::int64_t t = 0;
+        for (std::uint8_t s : c.sequences)
+            table.Record(1, 1, s, {}, t += 1000);
+        EXPECT_EQ(Find(table, 1, 1)->sequenceErrors, c.errors)
+            << testing::PrintToString(c.sequences);
+    }
+}
+
+TEST(SourceTable, AFullUniverseMakesRoomByDroppingTheSourceSilentLongest) {
+    SourceTable table;
+    for (std::uint32_t ip = 1; ip <= SourceTable::kSourcesPerUniverse; ++ip)
+        EXPECT_FALSE(table.Record(3, ip, 0, {}, 1000 + ip).replacedSource);
+    table.Record(3, 1, 0, {}, 5000); // source 1 is heard again: 2 is now the longest silent
+    const SourceTable::Recorded r = table.Record(3, 99, 0, {}, 6000);
+    EXPECT_TRUE(r.replacedSource);
+    EXPECT_EQ(r.replacedIpv4, 2u);
+    EXPECT_EQ(Find(table, 3, 2), nullptr);
+    EXPECT_NE(Find(table, 3, 99), nullptr);
+    EXPECT_EQ(table.ActiveSources(3, 6000), SourceTable::kSourcesPerUniverse);
+}
+
+// The window counts every ArtDmx and ArtNzs it receives, on every page; a bad one not.
+using SourceCount = dmxtest::DmxFixture;
+
+TEST_F(SourceCount, EveryArtDmxAndArtNzsOnEveryPage) {
+    for (QWidget* tab : {form->TabSheet1, form->TabSheet3, form->TabSheet4}) {
+        ShowPage(tab);
+        Receive(dmxtest::ArtDmxDatagram(0x5000, 1, 7, 0, dmxtest::Levels(1)),
+                QStringLiteral("10.0.0.9"));
+        Receive(dmxtest::ArtDmxDatagram(0x5100, 1, 7, 0, dmxtest::Levels(2)),
+                QStringLiteral("10.0.0.10"));
+    }
+    Receive(dmxtest::ArtDmxDatagram(0x5000, 1, 7, 0, {}), QStringLiteral("10.0.0.11")); // bad
+    const dmx::Source* a = Find(page().Sources, 7, 0x0A000009);
+    const dmx::Source* b = Find(page().Sources, 7, 0x0A00000A);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->packets, 3u);
+    EXPECT_EQ(b->packets, 3u);
+    EXPECT_EQ(Find(page().Sources, 7, 0x0A00000B), nullptr);
+}
+
+} // namespace
