@@ -63,6 +63,7 @@ struct Tool {
         o.dataDir = tmp.path();
         o.logDir = tmp.filePath(QStringLiteral("log"));
         o.startTick = false;
+        o.adapters = std::vector<net::AdapterAddress>{{"127.0.0.1", "255.0.0.0", true, true}};
         form = std::make_unique<TForm1>(o);
     }
     QTemporaryDir tmp;

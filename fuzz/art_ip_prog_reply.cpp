@@ -1,5 +1,6 @@
-// ArtIpProgReply as the node page receives it: every field comes from the datagram, and a
-// reply too short to carry the gateway is marked incomplete (the page then fills no box).
+// ArtIpProgReply as the node page receives it: every field comes from the datagram, a reply
+// too short to carry the gateway is marked incomplete, and only a whole reply with ProtVer 14
+// or later reaches the page.
 
 #include "FuzzCheck.h"
 #include "artnet/ArtNetLink.h"
@@ -13,7 +14,7 @@ std::uint8_t At(std::span<const std::uint8_t> d, std::size_t offset) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static artnet::ArtNetLink link;
-    link.Receive(fuzzcheck::Bytes(data, size));
+    const artnet::ArtNetLink::Received received = link.Receive(fuzzcheck::Bytes(data, size));
     const std::span<const std::uint8_t> d = link.RxDatagram();
     const artnet::IpProgReply reply = artnet::ParseIpProgReply(d);
 
@@ -24,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(reply.gateway[i] == At(d, 28 + i));
     }
     FUZZ_CHECK(reply.status == At(d, 26));
+    // What dispatch hands to the page: ProtVer 14 or later, the whole reply.
+    const bool taken = received.route == artnet::Route::IpProgReply && !artnet::ProtVerProblem(d) &&
+                       reply.complete;
+    if (taken)
+        FUZZ_CHECK(d[artnet::kProtVerHiOffset] == 0 && d[artnet::kProtVerLoOffset] >= 14);
     // What the page shows must read back as the same address.
     for (const artnet::Ipv4& ip : {reply.ip, reply.mask, reply.gateway})
         FUZZ_CHECK(artnet::ParseDottedIpv4(artnet::IpText(ip)) == ip);

@@ -57,7 +57,7 @@ void CheckWholeResponse(std::span<const std::uint8_t> d) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static artnet::ArtNetLink link;
-    link.Receive(fuzzcheck::Bytes(data, size));
+    const artnet::ArtNetLink::Received received = link.Receive(fuzzcheck::Bytes(data, size));
     const std::span<const std::uint8_t> d = link.RxDatagram();
 
     // The parser alone: nothing past the datagram or past the stated length.
@@ -86,13 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.Append(kAsked, 1);
     table.Append(kOther, 1);
 
+    // Dispatch checks the Art-Net header and ProtVer, the page the RDM message.
+    const bool dispatched = received.route == artnet::Route::Rdm && !artnet::ProtVerProblem(d);
     const rdm::ResponseFault fault = rdm::CheckRdmResponse(d);
     if (fault == rdm::ResponseFault::None)
         CheckWholeResponse(d);
-    const bool matched =
-        fault == rdm::ResponseFault::None && sent.Match(d, now) == rdm::ResponseFault::None;
+    const bool matched = dispatched && fault == rdm::ResponseFault::None &&
+                         sent.Match(d, now) == rdm::ResponseFault::None;
     const std::uint64_t source = rdm::ReadUid(d, rdm::kSourceUidOffset);
     if (matched) {
+        FUZZ_CHECK(d[artnet::kProtVerHiOffset] == 0 && d[artnet::kProtVerLoOffset] >= 14);
         FUZZ_CHECK(rdm::ReadUid(d, rdm::kDestinationUidOffset) == rdm::kControllerUid);
         FUZZ_CHECK(source == kAsked && d[rdm::kTransactionOffset] == 0);
         FUZZ_CHECK(d[rdm::kCommandClassOffset] == rdm::kGetCommandResponse);

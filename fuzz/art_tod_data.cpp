@@ -1,7 +1,7 @@
 // ArtTodData as the RDM page receives it: through the receive buffer, checked, parsed, and its
 // UIDs merged into a responder table that already holds two rows. A datagram is taken whole
-// or not at all; what is taken is at most 200 UIDs, each wholly inside the datagram, none of
-// them zero or a broadcast UID.
+// or not at all; what is taken has ProtVer 14 or later and at most 200 UIDs, each wholly inside
+// the datagram, none of them zero or a broadcast UID.
 
 #include "FuzzCheck.h"
 #include "artnet/ArtNetLink.h"
@@ -39,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The page takes a datagram only when it passes the check.
     const bool taken = received.route == artnet::Route::TodData &&
+                       !artnet::ProtVerProblem(datagram) &&
                        rdm::CheckTodData(datagram) == rdm::TodFault::None;
     if (taken) {
+        FUZZ_CHECK(datagram[artnet::kProtVerHiOffset] == 0 &&
+                   datagram[artnet::kProtVerLoOffset] >= 14);
         FUZZ_CHECK(tod.uidCount <= 200);
         FUZZ_CHECK(rdm::kTodDataUidsOffset + rdm::kUidSize * tod.uidCount <= datagram.size());
         FUZZ_CHECK(tod.uidsPresent == tod.uidCount);

@@ -1,8 +1,9 @@
 // The firmware loaders (.wd, .WD, .bin on the serial side; .bin, .IAP, .HEX on the network
 // side) over a slot that already holds an image. The first input byte picks the loader, the
-// rest is the file. A load that succeeds holds the file's bytes (scrambled for the serial
-// update) with the CRC of the plain image after them; one that fails leaves the earlier image
-// or none, never a mix.
+// rest is the file. A load that succeeds holds all of the file's bytes (scrambled for the
+// serial update), padded with 0xFF to whole words, with the CRC of the plain image after them
+// on the serial side; one that fails leaves no image, so the earlier one is never sent in its
+// place.
 
 #include "FuzzCheck.h"
 #include "firmware/FirmwareImage.h"
@@ -54,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t i = 0; i < kEarlierLength + firmware::kCrcSize; ++i)
         slot.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0xC0 + i);
     slot.length = kEarlierLength;
-    const std::size_t watched = fileBytes.size() + 64;
-    const std::vector<std::uint8_t> before(slot.data.begin(), slot.data.begin() + watched);
+    slot.file = "earlier.bin";
 
     bool sized = false; // the size line is written only for an image taken
     const auto collect = [&](std::string_view text) {
@@ -70,29 +70,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(slot.length >= 0 && slot.length % 4 == 0 &&
                slot.length <= firmware::kMaxImageLength);
     if (!sized) {
-        const bool kept = slot.length == kEarlierLength &&
-                          std::equal(before.begin(), before.end(), slot.data.begin());
-        FUZZ_CHECK(kept || slot.length == 0);
+        FUZZ_CHECK(slot.length == 0 && slot.file.empty());
         return 0;
     }
+    FUZZ_CHECK(slot.file == path.string());
     const auto length = static_cast<std::size_t>(slot.length);
     const std::string_view name = loader.name;
     if (name.ends_with(".HEX"))
         return 0; // the placed records are checked by the intel_hex target
-    // The file's bytes (all of them that the image holds) are in the slot.
-    std::vector<std::uint8_t> slotBytes(slot.data.begin(), slot.data.begin() + length);
+    // The plain image: the file's bytes (unscrambled for ".wd"), then 0xFF to a whole word.
+    std::vector<std::uint8_t> plain(slot.data.begin(), slot.data.begin() + length);
     std::vector<std::uint8_t> expected(fileBytes.begin(), fileBytes.end());
     if (loader.slot == firmware::kSerialSlot) {
         // Kept scrambled for the loader; the CRC is that of the plain image.
-        firmware::ImageScramble(slotBytes);
+        firmware::ImageScramble(plain);
         if (name.ends_with(".wd"))
             firmware::ImageScramble(expected);
-        FUZZ_CHECK(StoredCrc(slot) == firmware::Crc32Words(slotBytes));
+        FUZZ_CHECK(StoredCrc(slot) == firmware::Crc32Words(plain));
         FUZZ_CHECK(slot.crc == StoredCrc(slot));
     }
-    const std::size_t common = std::min(length, expected.size());
-    FUZZ_CHECK(std::equal(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(common),
-                          slotBytes.begin()));
-    FUZZ_CHECK(length + 4 > expected.size()); // no whole word of the file is left out
+    FUZZ_CHECK(length == (expected.size() + 3) / 4 * 4);
+    expected.resize(length, 0xFF);
+    FUZZ_CHECK(plain == expected);
     return 0;
 }

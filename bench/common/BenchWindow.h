@@ -14,6 +14,9 @@ inline TForm1::Options BenchWindowOptions(const QTemporaryDir& dir) {
     o.userConfigDir = dir.filePath(QStringLiteral("user"));
     o.logDir = dir.filePath(QStringLiteral("log"));
     o.startTick = false;
+    // Loopback only, to the window's own port: a benchmark never sends onto a real network.
+    o.remotePort = 0;
+    o.adapters = std::vector<net::AdapterAddress>{{"127.0.0.1", "255.0.0.0", true, true}};
     return o;
 }
 
