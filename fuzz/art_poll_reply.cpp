@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(c >= 0x20 && (c < 0x7F || c > 0x9F) && c != 0x2028 && c != 0x2029 &&
                    (c < 0x202A || c > 0x202E) && (c < 0x2066 || c > 0x2069));
     for (int port = 0; port < 4; ++port)
-        FUZZ_CHECK(reply.PortAddress(port) <= 0xFFFF);
+        FUZZ_CHECK(reply.PortAddress(port) <= 0x7FFF); // 15 bits, whatever the spare bits say
 
     artnet::NodeTable table;
     artnet::NodeEntry known;

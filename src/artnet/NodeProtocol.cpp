@@ -119,7 +119,9 @@ std::size_t BuildArtIpProgWrite(std::span<std::uint8_t> buffer, const Ipv4& ip, 
 }
 
 std::uint32_t PollReply::PortAddress(int port) const {
-    return (std::uint32_t{netSwitch} << 8) | (std::uint32_t{subSwitch} << 4) |
+    // Net is 7 bits and Sub-Net 4: the spare bits of a reply must not widen the port-address
+    // past 15 bits.
+    return (std::uint32_t{netSwitch & 0x7Fu} << 8) | (std::uint32_t{subSwitch & 0x0Fu} << 4) |
            (swOut.at(static_cast<std::size_t>(port)) & 0x0Fu);
 }
 

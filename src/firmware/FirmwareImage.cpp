@@ -87,8 +87,8 @@ std::uint32_t Crc32WordsBitwise(std::span<const std::uint8_t> bytes) {
 std::uint32_t Crc32Words(std::span<const std::uint8_t> bytes) {
     // Feeding w bit by bit is the same as XOR-ing it into the register and shifting 32 times;
     // four words at a time: each word's bytes go 32 shifts further than the next word's.
-    const auto& t = kCrcTables;
-    auto fold = [&t](std::uint32_t w, std::size_t table) {
+    auto fold = [](std::uint32_t w, std::size_t table) {
+        const auto& t = kCrcTables;
         return t[table + 3][w >> 24] ^ t[table + 2][(w >> 16) & 0xFF] ^
                t[table + 1][(w >> 8) & 0xFF] ^ t[table][w & 0xFF];
     };

@@ -148,6 +148,11 @@ TEST(NodeProtocol, PollReplyFieldsAndPortAddresses) {
     EXPECT_EQ(r.bindIndex, 3);
     EXPECT_EQ(r.PortAddress(0), 293u) << "1 * 256 + 2 * 16 + 5";
     EXPECT_EQ(r.PortAddress(1), 294u) << "only the low nibble of SwOut counts";
+
+    Bytes spare = PollReplyBytes();
+    spare[18] |= 0x80; // NetSwitch: Net is 7 bits
+    spare[19] |= 0xF0; // SubSwitch: Sub-Net is 4 bits
+    EXPECT_EQ(ParsePollReply(spare).PortAddress(0), 293u) << "spare bits never widen it";
 }
 
 TEST(NodeProtocol, PollReplyEdgesNeverReadPastTheDatagram) {
