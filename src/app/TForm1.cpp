@@ -147,7 +147,11 @@ void TForm1::ReportPortUse(bool bound, const QString& bindError) {
                 .arg(bindError));
         return;
     }
-    // Replies to this PC go to one of the sockets on the port, not always to ours.
+    // Replies to this PC go to one of the sockets on the port, not always to ours. A port the
+    // system picked (tests) is ours alone by construction; sockets other programs bound to one
+    // address with sharing may still show the same number, which says nothing.
+    if (options_.localPort == 0)
+        return;
     const int others = net::UdpSocketsOnPort(NMUDP1->LocalPort()) - 1;
     if (others > 0)
         Log(language_
@@ -508,6 +512,7 @@ void TForm1::OnTick() {
         explicit TickScope(bool& f) : flag(f) { flag = true; }
         ~TickScope() { flag = false; }
     } scope(inTick_);
+    ++ticksRun_;
 
     QWidget* page = PageControl1->currentWidget();
     if (page == TabSheet6 && iap_->NetIapState() != IapPage::kStopped) {

@@ -104,6 +104,7 @@ public:
     bool CreateTimer();
     void DestroyTimer();
     void OnTick();
+    std::uint64_t TicksRun() const { return ticksRun_; } // late ones included
     // The tick timer went off: runs every tick due by now, late ones included, and sets the
     // timer for the next.
     void TickTimerFired();
@@ -252,6 +253,7 @@ private:
     QTimer* treeWidthSave_ = nullptr;
     TickSchedule tickSchedule_;
     bool inTick_ = false;
+    std::uint64_t ticksRun_ = 0;
     bool tickSendFailed_ = false;
     std::vector<QObject*> components_;
     IgnoredDatagramLog ignored_{[this](const QString& line) { Log(line); }};

@@ -81,14 +81,16 @@ TEST_F(EndToEnd, DmxPageSendsOneArtDmxPerTickWithTheFaderLevels) {
     form->ScrollBar[0]->setValue(0);   // channel 1 at 255
     form->ScrollBar[1]->setValue(155); // channel 2 at 100
     form->Edit_dmxuni->setText(QStringLiteral("300"));
-    int ticks = 0;
-    QObject::connect(tick, &QTimer::timeout, [&] { ++ticks; });
+    // Ticks run, late ones included: after a stall one timer wake-up runs several.
+    const auto ticks = [&] { return static_cast<double>(form->TicksRun()); };
     form->PageControl1->setCurrentWidget(form->TabSheet3);
+    const double ticksBeforeDmx = ticks();
 
     // About three seconds of ticks.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Frames(300) >= 75; }, 20000));
-    EXPECT_NEAR(static_cast<double>(Frames(300)), ticks, 2.0); // the last may be in flight
-    EXPECT_EQ(node().dmx.size(), 1u);                          // no other universe
+    EXPECT_NEAR(static_cast<double>(Frames(300)), ticks() - ticksBeforeDmx,
+                2.0);                 // the last may be in flight
+    EXPECT_EQ(node().dmx.size(), 1u); // no other universe
     const std::vector<std::uint8_t>& last = node().dmx[300].last;
     ASSERT_EQ(last.size(), 512u);
     EXPECT_EQ(last[0], 255);
@@ -99,8 +101,8 @@ TEST_F(EndToEnd, DmxPageSendsOneArtDmxPerTickWithTheFaderLevels) {
     form->PageControl1->setCurrentWidget(form->TabSheet4);
     QTest::qWait(50);
     const std::uint64_t frames = Frames(300);
-    const int ticksBefore = ticks;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksBefore + 5; }, 5000));
+    const double ticksBefore = ticks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks() >= ticksBefore + 5; }, 5000));
     EXPECT_EQ(Frames(300), frames);
 }
 

@@ -224,6 +224,10 @@ TEST_F(StandardNodes, ReadWriteAndIdentifyReachTheRightResponderByUnicast) {
             if (form->rdm().RdmUidList.rows[i].Uid == uid)
                 row = static_cast<int>(i);
         ASSERT_GE(row, 0);
+        // The previous responder's requests (its read's descriptions) are all out and answered
+        // before this responder's count starts.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->rdm().pagePacer.Busy(); }, 10000));
+        QTest::qWait(100);
         std::array<int, 3> rdmBefore{};
         for (int k = 0; k < 3; ++k)
             rdmBefore[static_cast<std::size_t>(k)] = Handled(k, kOpRdm);
