@@ -1,6 +1,7 @@
 // novagate-sim: plays NOVAGATE nodes on loopback so the tool can be tried without hardware.
 // Reads "status", "status N" and "quit" on standard input; prints what the nodes receive.
 
+#include "sim/DmxSourcePlayer.h"
 #include "sim/NetFirmwareLoader.h"
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
@@ -13,6 +14,7 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Simulates Art-Net nodes on loopback addresses 127.0.0.2 and up.\n"
-                       "Commands on standard input: status, status N, quit."));
+                       "Commands on standard input: status, status N, dmx-stop N, quit."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("nodes"), QStringLiteral("Number of nodes (default 3)."),
@@ -88,6 +90,15 @@ int main(int argc, char** argv) {
                         "node numbers from 1, e.g. 1,3-4."),
          QStringLiteral("LIST")},
         {QStringLiteral("quiet"), QStringLiteral("Print only status output, not each request.")},
+        {QStringLiteral("dmx-source"),
+         QStringLiteral("A DMX source: node k (k-th given) sends ArtDmx of UNIVERSE at RATE "
+                        "packets/s, skipping one sequence number every GAP packets (0 or left "
+                        "out: never). Give it once per source, e.g. --dmx-source 7:44:100 "
+                        "--dmx-source 7:30:100."),
+         QStringLiteral("UNIVERSE:RATE[:GAP]")},
+        {QStringLiteral("dmx-to"),
+         QStringLiteral("Address the DMX sources send to (default 127.0.0.1, the tool)."),
+         QStringLiteral("A")},
         {QStringLiteral("serial"),
          QStringLiteral("Also a serial node on a pseudo-terminal; its path is printed.")},
     });
@@ -147,6 +158,32 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::vector<sim::DmxSourceSpec> dmxSources;
+    for (const QString& text : parser.values(QStringLiteral("dmx-source"))) {
+        QString specError;
+        const auto spec = sim::ParseDmxSourceSpec(text, &specError);
+        if (!spec) {
+            std::fprintf(stderr, "novagate-sim: --dmx-source: %s\n",
+                         specError.toLocal8Bit().constData());
+            return 2;
+        }
+        dmxSources.push_back(*spec);
+    }
+    if (static_cast<int>(dmxSources.size()) > options.nodes) {
+        std::fprintf(stderr, "novagate-sim: %d DMX sources need at least as many nodes (--nodes)\n",
+                     static_cast<int>(dmxSources.size()));
+        return 2;
+    }
+    bool dmxToOk = false;
+    const QHostAddress dmxTo(parser.isSet(QStringLiteral("dmx-to"))
+                                 ? parser.value(QStringLiteral("dmx-to"))
+                                 : QStringLiteral("127.0.0.1"));
+    dmxTo.toIPv4Address(&dmxToOk);
+    if (!dmxToOk) {
+        std::fprintf(stderr, "novagate-sim: --dmx-to must be a dotted IPv4 address\n");
+        return 2;
+    }
+
     sim::NodeSimulator simulator(options);
     sim::InstallRdmResponders(simulator, rdm);
     sim::MarkStandardNodes(simulator, standard);
@@ -165,6 +202,20 @@ int main(int argc, char** argv) {
     Print(simulator.StatusText());
     if (const QString rdmStatus = sim::RdmStatusText(simulator); !rdmStatus.isEmpty())
         Print(rdmStatus);
+
+    std::unique_ptr<sim::DmxSourcePlayer> dmxPlayer;
+    if (!dmxSources.empty()) {
+        dmxPlayer =
+            std::make_unique<sim::DmxSourcePlayer>(simulator, dmxSources, dmxTo, simulator.port());
+        dmxPlayer->Start();
+        for (std::size_t k = 0; k < dmxSources.size(); ++k)
+            Print(QStringLiteral("novagate-sim: DMX source %1 (node %1) sends universe %2 at %3 "
+                                 "packets/s to %4")
+                      .arg(k + 1)
+                      .arg(dmxSources[k].universe)
+                      .arg(dmxSources[k].rate)
+                      .arg(dmxTo.toString()));
+    }
 
     sim::SerialNodeSim serialNode;
     const bool serial = parser.isSet(QStringLiteral("serial"));
@@ -206,6 +257,17 @@ int main(int argc, char** argv) {
                     Print(rdmStatus);
                 if (serial)
                     Print(QString::fromStdString(serialNode.StatusLine()));
+            } else if (words[0] == QLatin1String("dmx-stop") && words.size() == 2) {
+                bool ok = false;
+                const int number = words[1].toInt(&ok);
+                if (ok && number >= 1 && number <= static_cast<int>(dmxSources.size())) {
+                    dmxPlayer->Stop(number - 1);
+                    Print(QStringLiteral("DMX source %1 stopped").arg(number));
+                } else {
+                    Print(QStringLiteral("no DMX source %1 (1 to %2)")
+                              .arg(words[1])
+                              .arg(dmxSources.size()));
+                }
             } else if (words[0] == QLatin1String("status")) {
                 bool ok = false;
                 const int number = words[1].toInt(&ok);
@@ -216,7 +278,7 @@ int main(int argc, char** argv) {
                               .arg(words[1])
                               .arg(simulator.NodeCount()));
             } else {
-                Print(QStringLiteral("commands: status, status N, quit"));
+                Print(QStringLiteral("commands: status, status N, dmx-stop N, quit"));
             }
         }
     });

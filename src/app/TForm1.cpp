@@ -476,8 +476,10 @@ void TForm1::TickTimerFired() {
         return;
     const TickSchedule::Clock::time_point now = TickNow();
     const TickSchedule::Due due = tickSchedule_.Take(now);
-    dmx_->ForgetSilentSources(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count());
+    const std::int64_t nowNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+    dmx_->ForgetSilentSources(nowNs);
+    dmx_->RefreshSourceList(nowNs);
     for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
         OnTick();
     if (due.run - 1 > kCatchUpWorthLogging)

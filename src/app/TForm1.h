@@ -204,6 +204,9 @@ public:
     QTableWidget* StringGrid;
     QPushButton *SpeedButton23, *SpeedButton24;
     QLabel* ImageC;
+    // Beside the grid: who sends the watched universe.
+    QLabel *LabelSources, *LabelSourceWarning;
+    QTreeWidget* ListViewSources;
 
     // --- page "USART" --------------------------------------------------------------------
     QWidget* TabSheet5;

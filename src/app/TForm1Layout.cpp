@@ -368,6 +368,25 @@ void TForm1::BuildLayout() {
         top->addWidget(ImageC);
         grid->addLayout(top, 0, 0);
         grid->addWidget(StringGrid, 1, 0);
+        LabelSources = label(TabSheet4, "LabelSources", QStringLiteral("Sources:"));
+        LabelSourceWarning = label(TabSheet4, "LabelSourceWarning", QString());
+        LabelSourceWarning->setWordWrap(true);
+        LabelSourceWarning->setStyleSheet(QStringLiteral("color: #ff6060; font-weight: bold"));
+        ListViewSources = Named(new QTreeWidget(TabSheet4), "ListViewSources");
+        ListViewSources->setColumnCount(6);
+        ListViewSources->setHeaderLabels({QStringLiteral("IP"), QStringLiteral("Node"),
+                                          QStringLiteral("Packets/s"), QStringLiteral("Last seen"),
+                                          QStringLiteral("Seq. errors"),
+                                          QStringLiteral("Changed/s")});
+        ListViewSources->setRootIsDecorated(false);
+        ListViewSources->setSelectionMode(QAbstractItemView::NoSelection);
+        Register(ListViewSources);
+        auto* sources = new QVBoxLayout;
+        sources->addWidget(LabelSources);
+        sources->addWidget(ListViewSources, 1);
+        sources->addWidget(LabelSourceWarning);
+        grid->addLayout(sources, 1, 1);
+        grid->setColumnStretch(1, 1);
     }
 
     // Page "USART".

@@ -253,6 +253,7 @@ NodeTable::Applied NodeTable::Apply(const PollReply& reply) {
         for (std::size_t p = 0; p < ports; ++p)
             setPort(p, p);
         e.rootPorts = static_cast<std::uint8_t>(ports);
+        e.longName = reply.longName;
     } else if (bind <= 4 && e.rootPorts < bind) {
         // One port per reply: BindIndex b is port b. Past the root's own ports only, so the
         // second reply of an eight-port node does not overwrite ports B to D.

@@ -89,6 +89,7 @@ struct NodeEntry {
     std::array<std::uint16_t, 4> universe{};
     std::array<bool, 4> output{}; // the port outputs DMX (PortTypes bit 7)
     std::uint8_t rootPorts = 0;   // ports the root reply described; 0 before it came
+    std::string longName{};       // from the root reply, as received (shown via NodeNameText)
 };
 
 // Up to 256 nodes in the order of the node tree and the MAC list. A node is its MAC address,

@@ -6,6 +6,7 @@
 #include "app/TForm1.h"
 #include "app/ToggleCaption.h"
 #include "artnet/ArtNetPacket.h"
+#include "artnet/NodeNameText.h"
 #include "artnet/NodePage.h"
 #include "dmx/ArtDmxIn.h"
 #include "dmx/ShowFile.h"
@@ -500,6 +501,68 @@ void DmxPage::ForgetSilentSources(std::int64_t nowNs) {
         return;
     sourcesSweptNs_ = nowNs;
     Sources.RemoveSilent(nowNs);
+}
+
+namespace {
+
+constexpr std::int64_t kSourceListPeriodNs = dmx::kSecondNs / 4;
+
+// The long name of the node at this address, when the node table knows it.
+QString NodeNameAt(const artnet::NodeTable& nodes, std::uint32_t ipv4) {
+    const artnet::Ipv4 ip{static_cast<std::uint8_t>(ipv4 >> 24),
+                          static_cast<std::uint8_t>(ipv4 >> 16),
+                          static_cast<std::uint8_t>(ipv4 >> 8), static_cast<std::uint8_t>(ipv4)};
+    for (int index : nodes.UsingIp(ip))
+        if (!nodes[index].longName.empty())
+            return artnet::NodeNameText(nodes[index].longName);
+    return {};
+}
+
+} // namespace
+
+void DmxPage::RefreshSourceList(std::int64_t nowNs) {
+    if (sourcesShownNs_ && nowNs - *sourcesShownNs_ < kSourceListPeriodNs)
+        return;
+    sourcesShownNs_ = nowNs;
+    const std::uint16_t universe = ViewUniverse();
+    const Language& language = form_.language();
+    QTreeWidget* list = form_.ListViewSources;
+    int row = 0;
+    if (const dmx::SourceTable::Sources* sources = Sources.SourcesOf(universe)) {
+        for (const dmx::Source& s : *sources) {
+            if (!s.used)
+                continue;
+            QTreeWidgetItem* item = list->topLevelItem(row);
+            if (!item)
+                item = new QTreeWidgetItem(list);
+            ++row;
+            const double age = static_cast<double>(nowNs - s.lastNs) / dmx::kSecondNs;
+            const QString ageText = QString::number(std::max(0.0, age), 'f', 1);
+            item->setText(0, QHostAddress(s.ipv4).toString());
+            item->setText(1, NodeNameAt(form_.nodes().NodeTable(), s.ipv4));
+            item->setText(2, QString::number(s.Rate(nowNs)));
+            item->setText(
+                3, s.Gone(nowNs)
+                       ? language.Text(QStringLiteral("SourceGone"), QStringLiteral("gone (%1 s)"))
+                             .arg(ageText)
+                       : language.Text(QStringLiteral("SourceAge"), QStringLiteral("%1 s ago"))
+                             .arg(ageText));
+            item->setText(4, QString::number(s.sequenceErrors));
+            item->setText(5, QString::number(s.Changes(nowNs)));
+            item->setDisabled(s.Gone(nowNs));
+        }
+    }
+    while (list->topLevelItemCount() > row)
+        delete list->takeTopLevelItem(row);
+    const int sending = Sources.ActiveSources(universe, nowNs);
+    form_.LabelSourceWarning->setText(
+        sending < 2 ? QString()
+                    : language
+                          .Text(QStringLiteral("SourcesConflict"),
+                                QStringLiteral("%1 sources send universe %2: merging or a "
+                                               "conflict"))
+                          .arg(sending)
+                          .arg(universe));
 }
 
 void DmxPage::ScheduleGridRefresh() {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 class QTimer;
@@ -72,8 +73,11 @@ public:
     dmx::SourceTable Sources;
     void CountSource(const QString& fromIp, std::int64_t nowNs);
     void ForgetSilentSources(std::int64_t nowNs); // at most once a second (from the tick)
-    void UpdateScreen();                          // grid cells from DmxOutputFrame
-    void FlushScreen();                           // a grid refresh that is due, now
+    // The list of the watched universe's sources and the warning when several send at once;
+    // at most 4 times a second (from the tick).
+    void RefreshSourceList(std::int64_t nowNs);
+    void UpdateScreen(); // grid cells from DmxOutputFrame
+    void FlushScreen();  // a grid refresh that is due, now
     void Edit_viewuniChange();
     void Edit_viewuniClick();
     void UpDownviewuniClick(UpDown::Button button);
@@ -101,6 +105,7 @@ private:
     QString dmxUniverseText_ = QStringLiteral("0");
     std::uint16_t dmxUniverse_ = 0;
     std::int64_t sourcesSweptNs_ = 0;
+    std::optional<std::int64_t> sourcesShownNs_; // last refresh of the source list
     QString lastSourceText_;
     std::uint32_t lastSourceIpv4_ = 0;
     QString viewUniverseText_ = QStringLiteral("0");

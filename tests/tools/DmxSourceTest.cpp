@@ -1,6 +1,7 @@
 // The simulator's ArtDmx source, pinned to the Art-Net layout.
 
 #include "sim/DmxSource.h"
+#include "sim/DmxSourcePlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,4 +25,43 @@ TEST(SimDmxSource, ArtDmxLayout) {
         EXPECT_EQ(p[offset], value) << "offset " << offset;
     EXPECT_EQ(sim::BuildArtDmx(0, 0x7FFF, std::vector<std::uint8_t>(600, 1)).size(), 530u);
     EXPECT_EQ(sim::BuildArtDmx(0, 0xFFFF, {})[15], 0x7F);
+}
+
+// The --dmx-source option: accepted forms and the ones refused with a reason.
+TEST(SimDmxSource, SourceOptionParsing) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::uint16_t universe;
+        int rate, gapEvery;
+    };
+    const Case cases[] = {
+        {"7:44:100", true, 7, 44, 100}, {"32767:30", true, 32767, 30, 0},
+        {"0:1:0", true, 0, 1, 0},       {"32768:30", false, 0, 0, 0},
+        {"7:0", false, 0, 0, 0},        {"7:1001", false, 0, 0, 0},
+        {"7", false, 0, 0, 0},          {"7:44:100:1", false, 0, 0, 0},
+        {"x:44", false, 0, 0, 0},       {"7:44:-1", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto spec = sim::ParseDmxSourceSpec(QString::fromLatin1(c.text), &error);
+        ASSERT_EQ(spec.has_value(), c.ok) << c.text;
+        if (!spec) {
+            EXPECT_TRUE(error.contains(QLatin1String(c.text))) << c.text;
+            continue;
+        }
+        EXPECT_EQ(spec->universe, c.universe) << c.text;
+        EXPECT_EQ(spec->rate, c.rate) << c.text;
+        EXPECT_EQ(spec->gapEvery, c.gapEvery) << c.text;
+    }
+}
+
+// A source keeps its rate on average: the first packet at once, then one per 1/rate s.
+TEST(SimDmxSource, PacketsDueFollowTheRate) {
+    constexpr std::int64_t second = 1'000'000'000;
+    EXPECT_EQ(sim::PacketsDueBy(44, 0), 1);
+    EXPECT_EQ(sim::PacketsDueBy(44, second - 1), 44);
+    EXPECT_EQ(sim::PacketsDueBy(44, second), 45);
+    EXPECT_EQ(sim::PacketsDueBy(30, 10 * second), 301);
+    EXPECT_EQ(sim::PacketsDueBy(1000, 60 * second), 60'001); // no overflow over long runs
 }

@@ -31,11 +31,21 @@ std::vector<std::uint8_t> BuildArtDmx(std::uint8_t sequence, std::uint16_t unive
     return packet;
 }
 
-void SendArtDmx(SimNode& node, std::uint16_t universe, std::span<const std::uint8_t> levels,
-                const QHostAddress& to, std::uint16_t toPort) {
+namespace {
+std::uint8_t NextSequence(SimNode& node) {
     auto& source = node.Extension<DmxSourceState>();
     source.sequence = static_cast<std::uint8_t>(source.sequence == 255 ? 1 : source.sequence + 1);
-    node.Reply(BuildArtDmx(source.sequence, universe, levels), to, toPort);
+    return source.sequence;
+}
+} // namespace
+
+void SkipArtDmxSequence(SimNode& node) {
+    NextSequence(node);
+}
+
+void SendArtDmx(SimNode& node, std::uint16_t universe, std::span<const std::uint8_t> levels,
+                const QHostAddress& to, std::uint16_t toPort) {
+    node.Reply(BuildArtDmx(NextSequence(node), universe, levels), to, toPort);
 }
 
 } // namespace sim

@@ -22,5 +22,7 @@ std::vector<std::uint8_t> BuildArtDmx(std::uint8_t sequence, std::uint16_t unive
 // and drop rate apply.
 void SendArtDmx(SimNode& node, std::uint16_t universe, std::span<const std::uint8_t> levels,
                 const QHostAddress& to, std::uint16_t toPort);
+// The node's next sequence number is lost: the following ArtDmx shows a gap.
+void SkipArtDmxSequence(SimNode& node);
 
 } // namespace sim
