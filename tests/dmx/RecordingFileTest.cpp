@@ -5,7 +5,10 @@
 #include "dmx/ArtDmxIn.h"
 #include "dmx/RecordingFile.h"
 
+#include "common/FileSizeLimit.h"
+
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -148,25 +151,6 @@ TEST(RecordingWriter, CreateFailureIsReported) {
 }
 
 // The file size limit makes the write fail part way through a record, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST(RecordingWriter, FailedWriteKeepsWholeRecordsAndCloses) {
     QTemporaryDir dir;
     const std::filesystem::path path =
