@@ -381,6 +381,8 @@ void TForm1::BuildLayout() {
         ListViewSources->setRootIsDecorated(false);
         ListViewSources->setSelectionMode(QAbstractItemView::NoSelection);
         Register(ListViewSources);
+        LabelSources->setBuddy(ListViewSources);
+        LabelSourceWarning->setBuddy(ListViewSources);
         auto* sources = new QVBoxLayout;
         sources->addWidget(LabelSources);
         sources->addWidget(ListViewSources, 1);
