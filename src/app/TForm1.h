@@ -207,6 +207,8 @@ public:
     // Beside the grid: who sends the watched universe.
     QLabel *LabelSources, *LabelSourceWarning;
     QTreeWidget* ListViewSources;
+    // Every universe seen, under one row that is collapsed at start; a click picks one.
+    QTreeWidget* ListViewUniverses;
 
     // --- page "USART" --------------------------------------------------------------------
     QWidget* TabSheet5;

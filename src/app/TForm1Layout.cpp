@@ -383,10 +383,17 @@ void TForm1::BuildLayout() {
         Register(ListViewSources);
         LabelSources->setBuddy(ListViewSources);
         LabelSourceWarning->setBuddy(ListViewSources);
+        ListViewUniverses = Named(new QTreeWidget(TabSheet4), "ListViewUniverses");
+        ListViewUniverses->setColumnCount(3);
+        ListViewUniverses->setHeaderLabels(
+            {QStringLiteral("Universe"), QStringLiteral("Packets/s"), QStringLiteral("Sources")});
+        new QTreeWidgetItem(ListViewUniverses, {QStringLiteral("Every universe seen")});
+        Register(ListViewUniverses);
         auto* sources = new QVBoxLayout;
         sources->addWidget(LabelSources);
         sources->addWidget(ListViewSources, 1);
         sources->addWidget(LabelSourceWarning);
+        sources->addWidget(ListViewUniverses, 1);
         grid->addLayout(sources, 1, 1);
         grid->setColumnStretch(1, 1);
     }

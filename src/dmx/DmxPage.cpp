@@ -84,6 +84,9 @@ DmxPage::DmxPage(TForm1& form) : form_(form), gridRefresh_(new QTimer(&form)) {
     QObject::connect(form_.ScrollBarDMX, &QScrollBar::valueChanged, &form_,
                      [this] { ScrollBarDMXChange(); });
 
+    QObject::connect(form_.ListViewUniverses, &QTreeWidget::itemClicked, &form_,
+                     [this](QTreeWidgetItem* item) { ListViewUniversesClick(item); });
+
     numericbox::AttachKeyFilter(form_.Edit_dmxuni);
     numericbox::AttachClick(form_.Edit_dmxuni, [this] { Edit_dmxuniClick(); });
     QObject::connect(form_.Edit_dmxuni, &QLineEdit::textChanged, &form_,
@@ -563,6 +566,54 @@ void DmxPage::RefreshSourceList(std::int64_t nowNs) {
                                                "conflict"))
                           .arg(sending)
                           .arg(universe));
+    RefreshUniverseList(nowNs);
+}
+
+void DmxPage::RefreshUniverseList(std::int64_t nowNs) {
+    QTreeWidgetItem* all = form_.ListViewUniverses->topLevelItem(0);
+    int row = 0;
+    for (int u = 0; u < dmx::SourceTable::kUniverses; ++u) {
+        const dmx::SourceTable::Sources* sources = Sources.SourcesOf(static_cast<std::uint16_t>(u));
+        if (!sources)
+            continue;
+        int count = 0;
+        std::uint32_t rate = 0;
+        for (const dmx::Source& s : *sources)
+            if (s.used && !s.Gone(nowNs)) {
+                ++count;
+                rate += s.Rate(nowNs);
+            }
+        if (count == 0)
+            continue;
+        ++row;
+        if (!all->isExpanded())
+            continue; // counted only: rows are filled while shown
+        QTreeWidgetItem* item = all->child(row - 1);
+        if (!item)
+            item = new QTreeWidgetItem(all);
+        item->setText(0, QString::number(u));
+        item->setText(1, QString::number(rate));
+        item->setText(2, QString::number(count));
+    }
+    // Collapsed, the rows are left as they are, with one to expand while there are universes.
+    const int kept = all->isExpanded() ? row : std::min(row, std::max(1, all->childCount()));
+    while (all->childCount() > kept)
+        delete all->takeChild(kept);
+    while (all->childCount() < kept)
+        new QTreeWidgetItem(all); // filled at the next refresh
+    all->setText(
+        0, form_.language()
+               .Text(QStringLiteral("UniversesSeen"), QStringLiteral("Every universe seen (%1)"))
+               .arg(row));
+}
+
+void DmxPage::ListViewUniversesClick(QTreeWidgetItem* item) {
+    if (!item || !item->parent())
+        return;
+    bool ok = false;
+    const int universe = item->text(0).toInt(&ok);
+    if (ok)
+        form_.Edit_viewuni->setText(QString::number(universe));
 }
 
 void DmxPage::ScheduleGridRefresh() {

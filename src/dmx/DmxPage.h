@@ -18,6 +18,7 @@
 #include <span>
 
 class QTimer;
+class QTreeWidgetItem;
 class TForm1;
 
 class DmxPage {
@@ -76,8 +77,9 @@ public:
     // The list of the watched universe's sources and the warning when several send at once;
     // at most 4 times a second (from the tick).
     void RefreshSourceList(std::int64_t nowNs);
-    void UpdateScreen(); // grid cells from DmxOutputFrame
-    void FlushScreen();  // a grid refresh that is due, now
+    void ListViewUniversesClick(QTreeWidgetItem* item); // a universe row: VIEW watches it
+    void UpdateScreen();                                // grid cells from DmxOutputFrame
+    void FlushScreen();                                 // a grid refresh that is due, now
     void Edit_viewuniChange();
     void Edit_viewuniClick();
     void UpDownviewuniClick(UpDown::Button button);
@@ -96,6 +98,7 @@ private:
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
 
     void ScheduleGridRefresh();
+    void RefreshUniverseList(std::int64_t nowNs);
 
     TForm1& form_;
     QTimer* gridRefresh_;

@@ -170,6 +170,38 @@ TEST_F(SourceList, TwoSourcesWithRatesGapsAndTheWarningThenOneGoneThenRemoved) {
     EXPECT_NE(Row(QStringLiteral("10.0.0.9")), nullptr);
 }
 
+// Every universe seen: collapsed at start under one row that counts them; expanded, a row per
+// universe with its total rate and sources; a click on one makes the VIEW page watch it.
+TEST_F(SourceList, EveryUniverseSeenCollapsedThenChosen) {
+    for (int i = 0; i < 10; ++i) {
+        now += 100ms;
+        Receive(dmxtest::ArtDmxDatagram(0x5000, 0, 7, 0, dmxtest::Levels(1)), "10.0.0.9");
+        Receive(dmxtest::ArtDmxDatagram(0x5000, 0, 7, 0, dmxtest::Levels(1)), "10.0.0.10");
+        Receive(dmxtest::ArtDmxDatagram(0x5000, 0, 0x12, 1, dmxtest::Levels(1)), "10.0.0.11");
+        form->TickTimerFired();
+    }
+    QTreeWidgetItem* all = form->ListViewUniverses->topLevelItem(0);
+    ASSERT_NE(all, nullptr);
+    EXPECT_FALSE(all->isExpanded());
+    EXPECT_TRUE(all->text(0).endsWith(QStringLiteral("(2)"))) << all->text(0).toStdString();
+    EXPECT_GT(all->childCount(), 0); // something to expand
+
+    all->setExpanded(true);
+    now += 1s;
+    form->TickTimerFired();
+    ASSERT_EQ(all->childCount(), 2);
+    const QStringList universe7{all->child(0)->text(0), all->child(0)->text(2)};
+    const QStringList universe274{all->child(1)->text(0), all->child(1)->text(2)};
+    EXPECT_EQ(universe7, (QStringList{QStringLiteral("7"), QStringLiteral("2")}));
+    EXPECT_EQ(universe274, (QStringList{QStringLiteral("274"), QStringLiteral("1")}));
+
+    emit form->ListViewUniverses->itemClicked(all->child(1), 0);
+    EXPECT_EQ(form->Edit_viewuni->text(), QStringLiteral("274"));
+    EXPECT_EQ(page().ViewUniverse(), 274);
+    emit form->ListViewUniverses->itemClicked(all, 0); // the heading row chooses nothing
+    EXPECT_EQ(form->Edit_viewuni->text(), QStringLiteral("274"));
+}
+
 // The same through the network: the simulator's nodes 127.0.0.2 and .3 send universe 7 at 44
 // and 30 packets/s, losing a number every 20 packets. The window's clock runs with the steady
 // clock plus a step, so "gone" needs no 3-second sleep.
