@@ -387,7 +387,8 @@ void TForm1::BuildLayout() {
         ListViewUniverses->setColumnCount(3);
         ListViewUniverses->setHeaderLabels(
             {QStringLiteral("Universe"), QStringLiteral("Packets/s"), QStringLiteral("Sources")});
-        new QTreeWidgetItem(ListViewUniverses, {QStringLiteral("Every universe seen")});
+        (new QTreeWidgetItem(ListViewUniverses, {QStringLiteral("Every universe seen")}))
+            ->setFirstColumnSpanned(true);
         Register(ListViewUniverses);
         auto* sources = new QVBoxLayout;
         sources->addWidget(LabelSources);

@@ -24,6 +24,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <chrono>
+#include <vector>
+
 namespace {
 
 TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
@@ -40,7 +43,10 @@ TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
         ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
         config.write(QByteArray("[Form1]\r\nLanguage=") + code + "\r\n");
         config.close();
-        TForm1 form(LoopbackOptions(dir));
+        TForm1::Options options = LoopbackOptions(dir);
+        auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+        options.tickClock = [&now] { return now; };
+        TForm1 form(options);
         form.errorDisplay = [](const QString&) {};
         TForm2 patch(form);
         patch.errorDisplay = [](const QString&) {};
@@ -73,6 +79,44 @@ TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
         form.dmx().UpdateScreen();
         form.dmx().SpeedButton_AddClick();
         form.dmx().SpeedButton_AddClick();
+
+        // Two sources sending universe 0 at 44 and 30 packets/s, one losing a number now and then.
+        for (int t = 0; t < 2200; ++t) {
+            now += std::chrono::milliseconds(1);
+            for (const auto& [ip, rate] :
+                 {std::pair{"127.0.0.2", 44}, std::pair{"127.0.0.3", 30}}) {
+                if (t * rate / 1000 == (t - 1) * rate / 1000)
+                    continue;
+                std::vector<std::uint8_t> d = {
+                    'A',
+                    'r',
+                    't',
+                    '-',
+                    'N',
+                    'e',
+                    't',
+                    0,
+                    0,
+                    0x50,
+                    0,
+                    14,
+                    static_cast<std::uint8_t>(1 + (t * rate / 1000 * 11 / 10) % 255),
+                    0,
+                    0,
+                    0,
+                    2,
+                    0};
+                d.resize(18 + 512, static_cast<std::uint8_t>(t / 8));
+                form.NMUDP1DataReceived(d, QString::fromLatin1(ip));
+            }
+        }
+        form.ListViewUniverses->topLevelItem(0)->setExpanded(true);
+        for (int k = 0; k < 2; ++k) {
+            now += std::chrono::milliseconds(300);
+            form.dmx().RefreshSourceList(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch())
+                    .count());
+        }
 
         for (int page = 0; page < form.PageControl1->count(); ++page) {
             form.PageControl1->setCurrentIndex(page);
