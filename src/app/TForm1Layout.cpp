@@ -390,13 +390,23 @@ void TForm1::BuildLayout() {
         (new QTreeWidgetItem(ListViewUniverses, {QStringLiteral("Every universe seen")}))
             ->setFirstColumnSpanned(true);
         Register(ListViewUniverses);
-        auto* sources = new QVBoxLayout;
-        sources->addWidget(LabelSources);
-        sources->addWidget(ListViewSources, 1);
-        sources->addWidget(LabelSourceWarning);
-        sources->addWidget(ListViewUniverses, 1);
-        grid->addLayout(sources, 1, 1);
-        grid->setColumnStretch(1, 1);
+        // Under the grid, so the grid keeps the page's whole width and three-digit levels
+        // stay readable in all 16 columns.
+        auto* watched = new QVBoxLayout;
+        watched->addWidget(LabelSources);
+        watched->addWidget(ListViewSources, 1);
+        watched->addWidget(LabelSourceWarning);
+        auto* sources = new QHBoxLayout;
+        sources->addLayout(watched, 3);
+        sources->addWidget(ListViewUniverses, 2);
+        grid->addLayout(sources, 2, 0);
+        grid->setRowStretch(1, 3);
+        grid->setRowStretch(2, 1);
+        // The heading and three to eight sources: the grid keeps most of the height.
+        for (QTreeWidget* list : {ListViewSources, ListViewUniverses}) {
+            list->setMinimumHeight(72);
+            list->setMaximumHeight(168);
+        }
     }
 
     // Page "USART".
