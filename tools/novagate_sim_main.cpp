@@ -158,16 +158,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<sim::DmxSourceSpec> dmxSources;
+    std::vector<sim::DmxSourceOption> dmxSources;
     for (const QString& text : parser.values(QStringLiteral("dmx-source"))) {
-        QString specError;
-        const auto spec = sim::ParseDmxSourceSpec(text, &specError);
-        if (!spec) {
+        QString sourceError;
+        const auto source = sim::ParseDmxSourceOption(text, &sourceError);
+        if (!source) {
             std::fprintf(stderr, "novagate-sim: --dmx-source: %s\n",
-                         specError.toLocal8Bit().constData());
+                         sourceError.toLocal8Bit().constData());
             return 2;
         }
-        dmxSources.push_back(*spec);
+        dmxSources.push_back(*source);
     }
     if (static_cast<int>(dmxSources.size()) > options.nodes) {
         std::fprintf(stderr, "novagate-sim: %d DMX sources need at least as many nodes (--nodes)\n",

@@ -44,15 +44,15 @@ TEST(SimDmxSource, SourceOptionParsing) {
     };
     for (const Case& c : cases) {
         QString error;
-        const auto spec = sim::ParseDmxSourceSpec(QString::fromLatin1(c.text), &error);
-        ASSERT_EQ(spec.has_value(), c.ok) << c.text;
-        if (!spec) {
+        const auto source = sim::ParseDmxSourceOption(QString::fromLatin1(c.text), &error);
+        ASSERT_EQ(source.has_value(), c.ok) << c.text;
+        if (!source) {
             EXPECT_TRUE(error.contains(QLatin1String(c.text))) << c.text;
             continue;
         }
-        EXPECT_EQ(spec->universe, c.universe) << c.text;
-        EXPECT_EQ(spec->rate, c.rate) << c.text;
-        EXPECT_EQ(spec->gapEvery, c.gapEvery) << c.text;
+        EXPECT_EQ(source->universe, c.universe) << c.text;
+        EXPECT_EQ(source->rate, c.rate) << c.text;
+        EXPECT_EQ(source->gapEvery, c.gapEvery) << c.text;
     }
 }
 

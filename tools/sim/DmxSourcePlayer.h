@@ -17,14 +17,14 @@ namespace sim {
 
 class NodeSimulator;
 
-struct DmxSourceSpec {
+struct DmxSourceOption {
     std::uint16_t universe = 0; // 15-bit port-address
     int rate = 44;              // packets per second, 1..1000
     int gapEvery = 0;           // one sequence number skipped every this many packets; 0: never
 };
 
 // "UNIVERSE:RATE[:GAP]", e.g. "7:44:100". Empty on an error, which `error` then explains.
-std::optional<DmxSourceSpec> ParseDmxSourceSpec(const QString& text, QString* error);
+std::optional<DmxSourceOption> ParseDmxSourceOption(const QString& text, QString* error);
 
 // Packets a source at `rate` has sent by `elapsedNs` after its start (the first at 0).
 std::int64_t PacketsDueBy(int rate, std::int64_t elapsedNs);
@@ -32,7 +32,7 @@ std::int64_t PacketsDueBy(int rate, std::int64_t elapsedNs);
 // Source k is sent by node k from the node's own address.
 class DmxSourcePlayer : public QObject {
 public:
-    DmxSourcePlayer(NodeSimulator& simulator, std::vector<DmxSourceSpec> sources, QHostAddress to,
+    DmxSourcePlayer(NodeSimulator& simulator, std::vector<DmxSourceOption> sources, QHostAddress to,
                     std::uint16_t toPort);
     void Start();
     void Stop(int source); // that source falls silent
@@ -42,7 +42,7 @@ public:
 
 private:
     struct Played {
-        DmxSourceSpec spec;
+        DmxSourceOption source;
         std::int64_t sent = 0;
         bool stopped = false;
     };
