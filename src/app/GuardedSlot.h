@@ -13,32 +13,22 @@
 // window: a window with a public ShowError(const QString&) (TForm1), or a callable taking the
 // message (kept by value). The handler takes the signal's arguments or none.
 template <class Window, class Handler> auto Guarded(Window& window, Handler handler) {
-    if constexpr (std::is_invocable_v<Window&, const QString&>) {
-        return [display = window, handler = std::move(handler)](auto... args) mutable -> void {
-            try {
-                if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
-                    handler(args...);
-                else
-                    handler();
-            } catch (const std::exception& error) {
-                display(QString::fromLocal8Bit(error.what()));
-            } catch (...) {
-                display(QString());
-            }
-        };
-    } else {
-        auto show = [&window](const QString& message) { window.ShowError(message); };
-        return [show, handler = std::move(handler)](auto... args) mutable -> void {
-            try {
-                if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
-                    handler(args...);
-                else
-                    handler();
-            } catch (const std::exception& error) {
-                show(QString::fromLocal8Bit(error.what()));
-            } catch (...) {
-                show(QString());
-            }
-        };
-    }
+    auto display = [&window] {
+        if constexpr (std::is_invocable_v<Window&, const QString&>)
+            return window;
+        else
+            return [w = &window](const QString& message) { w->ShowError(message); };
+    }();
+    return [display, handler = std::move(handler)](auto... args) mutable -> void {
+        try {
+            if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
+                handler(args...);
+            else
+                handler();
+        } catch (const std::exception& error) {
+            display(QString::fromLocal8Bit(error.what()));
+        } catch (...) {
+            display(QString());
+        }
+    };
 }
