@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -73,6 +74,32 @@ void BM_MonitorPath(benchmark::State& state) {
 }
 BENCHMARK(BM_MonitorPath)->ArgNames({"paint", "changed"})->ArgsProduct({{0, 1}, {8, 512}});
 
+// One tick of the VIEW page watching a universe at 44 packets/s: two packets, each with new
+// levels in channels 1..8 (as a sender's counter would put there), the tick's flush of log
+// and grid, then the paint the event loop does.
+void BM_MonitorTick(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto form = MakeBenchWindow(dir);
+    form->PageControl1->setCurrentWidget(form->TabSheet4);
+    QApplication::processEvents();
+    std::vector<std::uint8_t> datagram = ArtDmxDatagram(1);
+    const QString from = QStringLiteral("2.0.0.10");
+    std::uint64_t counter = 0;
+    auto receive = [&] {
+        ++counter;
+        std::memcpy(datagram.data() + 18, &counter, sizeof counter);
+        form->NMUDP1DataReceived(datagram, from);
+    };
+    for (auto _ : state) {
+        receive();
+        receive();
+        form->FlushScreen();
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(2 * state.iterations()); // packets
+}
+BENCHMARK(BM_MonitorTick);
+
 // Packets of other universes on the VIEW page: dropped after the universe check.
 void BM_MonitorOtherUniverse(benchmark::State& state) {
     QTemporaryDir dir;
@@ -117,7 +144,7 @@ void BM_MonitorMemoryPerHour(benchmark::State& state) {
         }
         form->FlushScreen();
     };
-    feed(MessageLog::kScreenLines + 2 * MessageLog::kTrimChunk);
+    feed(MessageLog::kScreenLines + 2000);
     const long long before = ResidentBytes();
     constexpr int kMeasured = 300000; // longer than the text store is compacted
     for (auto _ : state)

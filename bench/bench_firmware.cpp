@@ -1,6 +1,7 @@
 // Firmware images: the CRC over a full slot, bitwise and table-driven; loading the HEX file of
 // an image with its one log line per data byte, alone and into the window's message log.
 
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
@@ -8,7 +9,6 @@
 #include "firmware/IapPage.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 // RDM: request frames, merging a table of devices into a full responder list, the sort that
 // opens the patch view, and decoding a DEVICE_INFO answer into the page.
 
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 

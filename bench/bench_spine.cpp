@@ -1,12 +1,12 @@
 // Receive path, ArtDmx build and log append of the main window.
 
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "artnet/ArtNetLink.h"
 #include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 

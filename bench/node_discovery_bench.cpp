@@ -1,6 +1,7 @@
 // Cost of one ArtPollReply: the parse and table look-up alone, and the whole handler on the
 // real window (log line, page boxes, tree text), for a known node and for a new one.
 
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "artnet/NodePage.h"
 #include "artnet/NodeProtocol.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>

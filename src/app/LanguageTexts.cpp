@@ -1,5 +1,6 @@
 #include "app/LanguageTexts.h"
 
+#include "app/LogView.h"
 #include "app/SettingsFiles.h"
 #include "app/ToggleCaption.h"
 
@@ -66,6 +67,8 @@ void ApplyLanguageTexts(const std::vector<QObject*>& components, const ProfileTe
             SetItems(*box, texts);
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(component))
             SetLeadingLines(*memo, texts);
+        else if (auto* log = qobject_cast<LogView*>(component))
+            log->SetMenuTexts(texts.value(0), texts.value(1));
         else if (auto* list = qobject_cast<QTreeWidget*>(component))
             SetHeadings(*list, texts);
     }

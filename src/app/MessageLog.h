@@ -1,8 +1,8 @@
 #pragma once
 // MessageLog: the log box of the main window and the log file behind it. Lines logged at
 // packet rate are collected and shown in one batch per tick; every other line is shown at
-// once (after the collected ones, so the order holds). The box keeps the last 100,000 lines,
-// the file keeps everything (rotated).
+// once (after the collected ones, so the order holds). The box keeps the last 100,000 lines
+// under one line saying how many older ones went; the file keeps everything (rotated).
 
 #include "app/LogFile.h"
 
@@ -11,17 +11,16 @@
 
 #include <memory>
 
-class QPlainTextEdit;
+class LogView;
 class QTimer;
 
 class MessageLog : public QObject {
 public:
-    static constexpr int kScreenLines = 100000;
-    static constexpr int kTrimChunk = 1000; // lines over the limit before the box is trimmed
+    static constexpr int kScreenLines = 100000; // the capacity the box is made with
     // The window's tick flushes every 40 ms; this timer only serves when no tick runs.
     static constexpr int kBatchMs = 50;
 
-    MessageLog(QPlainTextEdit* box, std::unique_ptr<LogFile> file, QObject* parent);
+    MessageLog(LogView* box, std::unique_ptr<LogFile> file, QObject* parent);
 
     void Append(const QString& line);
     void AppendBatched(const QString& line);
@@ -31,12 +30,10 @@ public:
 
 private:
     void ShowPending();
-    void TrimBox();
     void ScheduleFlush();
 
-    QPlainTextEdit* box_;
+    LogView* box_;
     std::unique_ptr<LogFile> file_;
     QTimer* flushTimer_;
     QStringList pending_;
-    qint64 droppedFromBox_ = 0;
 };

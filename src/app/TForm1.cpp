@@ -3,6 +3,7 @@
 #include "app/AccessibleNames.h"
 #include "app/InstallLayout.h"
 #include "app/Language.h"
+#include "app/LogView.h"
 #include "app/MessageLog.h"
 #include "app/UpDown.h"
 #include "artnet/NodePage.h"

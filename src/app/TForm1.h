@@ -25,6 +25,7 @@ class QGroupBox;
 class QHelpEvent;
 class QLabel;
 class QLineEdit;
+class LogView;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -149,7 +150,7 @@ public:
     QTreeWidget* TreeView1;
     QSplitter* Splitter1; // between the tree and the pages
     static constexpr int kDefaultTreeWidth = 260;
-    QPlainTextEdit* Message; // MessageLog
+    LogView* Message; // MessageLog
     QTabWidget* PageControl1;
     QGroupBox* GroupBox1;
     QLabel* Label_fernwave;

@@ -1,5 +1,7 @@
 // The main window's controls: names, kinds, default texts, items, limits and visibility.
 
+#include "app/LogView.h"
+#include "app/MessageLog.h"
 #include "app/TForm1.h"
 #include "app/ToggleCaption.h"
 #include "app/UpDown.h"
@@ -93,8 +95,7 @@ void TForm1::BuildLayout() {
     TreeView1->setHeaderHidden(true);
     TreeView1->setMinimumWidth(120);
     Register(TreeView1);
-    Message = Named(new QPlainTextEdit(this), "Message");
-    Message->setReadOnly(true);
+    Message = Named(new LogView(MessageLog::kScreenLines, this), "Message");
     Message->setPlainText(QStringLiteral("Message"));
     Message->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Register(Message);

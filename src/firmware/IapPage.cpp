@@ -2,6 +2,7 @@
 
 #include "app/GuardedSlot.h"
 #include "app/Language.h"
+#include "app/LogView.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
 #include "artnet/ArtNetPacket.h"

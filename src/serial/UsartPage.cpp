@@ -1,6 +1,7 @@
 #include "serial/UsartPage.h"
 
 #include "app/GuardedSlot.h"
+#include "app/LogView.h"
 #include "app/NumericBox.h"
 #include "app/TForm1.h"
 #include "firmware/FirmwareImage.h"
@@ -9,7 +10,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSerialPortInfo>

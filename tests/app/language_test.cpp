@@ -1,6 +1,7 @@
 #include "app/AccessibleNames.h"
 #include "app/Language.h"
 #include "app/LanguageFile.h"
+#include "app/LogView.h"
 #include "app/SettingsFiles.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
@@ -16,7 +17,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>

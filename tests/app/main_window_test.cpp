@@ -1,6 +1,7 @@
 // The main window as built: every control of the layout with its name, kind, default text,
 // items and visibility; start-up, resize and the tick's page dispatch.
 
+#include "app/LogView.h"
 #include "app/UpDown.h"
 #include "common/TestWindow.h"
 
@@ -43,6 +44,8 @@ QString TextOf(QObject* object) {
         return w->title();
     if (auto* w = qobject_cast<QPlainTextEdit*>(object))
         return w->toPlainText().replace(QLatin1Char('\n'), QLatin1Char('|'));
+    if (auto* w = qobject_cast<LogView*>(object))
+        return w->toPlainText().replace(QLatin1Char('\n'), QLatin1Char('|'));
     if (auto* w = qobject_cast<QComboBox*>(object)) {
         QStringList items;
         for (int i = 0; i < w->count(); ++i)
@@ -60,7 +63,7 @@ const Control kInventory[] = {
     {"SpeedButton2", "QPushButton", "发现设备Find"},
     {"SpeedButton3", "QPushButton", "清除"},
     {"TreeView1", "QTreeWidget", nullptr},
-    {"Message", "QPlainTextEdit", nullptr},
+    {"Message", "LogView", nullptr},
     {"PageControl1", "QTabWidget", nullptr},
     {"GroupBox1", "QGroupBox", "language"},
     {"Label_fernwave", "QLabel", "中文/English"},

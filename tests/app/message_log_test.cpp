@@ -2,15 +2,14 @@
 // the log file keeps every line, rotated by size, in the user's state folder.
 
 #include "app/LogFile.h"
+#include "app/LogView.h"
 #include "app/MessageLog.h"
 #include "common/TestWindow.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,37 +69,45 @@ TEST(LogFile, RotatesBySizeAndKeepsFiveFiles) {
 
 TEST(MessageLog, BoxKeepsTheLastLinesWithOneNoticeAndTheFileKeepsAll) {
     QTemporaryDir dir;
-    QPlainTextEdit box;
+    LogView box(MessageLog::kScreenLines);
     auto file = std::make_unique<LogFile>(dir.path());
     ASSERT_TRUE(file->Open(nullptr));
     MessageLog log(&box, std::move(file), nullptr);
 
-    const int total = MessageLog::kScreenLines + MessageLog::kTrimChunk + 1;
+    constexpr int kMore = 1000;
+    const int total = MessageLog::kScreenLines + kMore + 1;
     for (int i = 0; i < total; ++i)
         log.Append(QString::number(i));
-    const QTextDocument* document = box.document();
     const QString path = log.File()->Path();
-    EXPECT_EQ(document->blockCount(), MessageLog::kScreenLines + 1);
-    EXPECT_EQ(document->firstBlock().text(), MessageLog::DroppedNotice(1001, path));
-    EXPECT_EQ(document->findBlockByNumber(1).text(), QStringLiteral("1001"));
-    EXPECT_EQ(document->lastBlock().text(), QString::number(total - 1));
+    EXPECT_EQ(box.blockCount(), MessageLog::kScreenLines + 1);
+    EXPECT_EQ(box.Row(0), MessageLog::DroppedNotice(1001, path));
+    EXPECT_EQ(box.Row(1), QStringLiteral("1001"));
+    EXPECT_EQ(box.LastRow(), QString::number(total - 1));
 
     // Trimmed again: the one notice counts on.
-    for (int i = 0; i < MessageLog::kTrimChunk; ++i)
+    for (int i = 0; i < kMore; ++i)
         log.AppendBatched(QString::number(total + i));
     log.Flush();
-    EXPECT_EQ(document->blockCount(), MessageLog::kScreenLines + 1);
-    EXPECT_EQ(document->firstBlock().text(), MessageLog::DroppedNotice(2001, path));
-    EXPECT_EQ(document->findBlockByNumber(1).text(), QStringLiteral("2001"));
+    EXPECT_EQ(box.blockCount(), MessageLog::kScreenLines + 1);
+    EXPECT_EQ(box.Row(0), MessageLog::DroppedNotice(2001, path));
+    EXPECT_EQ(box.Row(1), QStringLiteral("2001"));
+
+    // A cleared box counts again from its clear.
+    box.clear();
+    for (int i = 0; i < MessageLog::kScreenLines + 5; ++i)
+        log.AppendBatched(QString::number(i));
+    log.Flush();
+    EXPECT_EQ(box.Row(0), MessageLog::DroppedNotice(5, path));
+    EXPECT_EQ(box.Row(1), QStringLiteral("5"));
 
     const QStringList lines = FileLines(path);
-    ASSERT_EQ(lines.size(), total + MessageLog::kTrimChunk);
+    ASSERT_EQ(lines.size(), total + kMore + MessageLog::kScreenLines + 5);
     EXPECT_EQ(lines.first(), QStringLiteral("0"));
-    EXPECT_EQ(lines.last(), QString::number(total + MessageLog::kTrimChunk - 1));
+    EXPECT_EQ(lines[total + kMore - 1], QString::number(total + kMore - 1));
 }
 
 TEST(MessageLog, BatchedLinesComeInOneGoAndKeepTheirPlace) {
-    QPlainTextEdit box;
+    LogView box(MessageLog::kScreenLines);
     MessageLog log(&box, nullptr, nullptr);
     log.AppendBatched(QStringLiteral("a"));
     log.AppendBatched(QStringLiteral("b"));

@@ -2,6 +2,7 @@
 // keeps its permissions and its link, a failed save leaves the old file and no temporary file.
 // And start-up reads only regular files: a named pipe in place of one never holds it.
 
+#include "app/LogView.h"
 #include "app/ProfileFile.h"
 #include "common/FileSizeLimit.h"
 #include "common/TestWindow.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

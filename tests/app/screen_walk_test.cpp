@@ -4,6 +4,7 @@
 
 #include "app/Language.h"
 #include "app/LanguageFile.h"
+#include "app/LogView.h"
 #include "app/SettingsFiles.h"
 #include "app/TForm1.h"
 #include "app/ToggleCaption.h"
@@ -186,6 +187,8 @@ protected:
                     EXPECT_EQ(box->itemText(i), texts.value(i)) << name << " item " << i;
             } else if (auto* memo = qobject_cast<QPlainTextEdit*>(component)) {
                 EXPECT_TRUE(memo->toPlainText().startsWith(texts.join(QLatin1Char('\n')))) << name;
+            } else if (auto* log = qobject_cast<LogView*>(component)) {
+                EXPECT_EQ(log->MenuTexts(), texts) << name;
             } else if (auto* list = qobject_cast<QTreeWidget*>(component)) {
                 for (int c = 0; c < list->columnCount(); ++c)
                     EXPECT_EQ(list->headerItem()->text(c), texts.value(c))

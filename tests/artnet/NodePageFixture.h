@@ -1,12 +1,12 @@
 #pragma once
 // The real main window on loopback, for the Art-Net page tests.
 
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "artnet/NodePage.h"
 #include "common/TestWindow.h"
 
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,12 +2,12 @@
 // A main window on loopback-safe settings: any free UDP port, a temporary folder for settings
 // and data files, no running tick, and errors collected instead of shown in a message box.
 
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
 
 #include <QComboBox>
 #include <QHostAddress>
-#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
 

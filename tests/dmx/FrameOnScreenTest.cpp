@@ -4,6 +4,7 @@
 // simulator on loopback.
 
 #include "app/Language.h"
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
 #include "dmx/DmxPage.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>

@@ -1,4 +1,5 @@
 #include "app/Language.h"
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "net/Ipv4.h"
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 

@@ -1,3 +1,4 @@
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "net/IcmpClient.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -2,13 +2,13 @@
 // The real window against two simulated nodes on loopback with RDM responders behind their
 // ports, both port A lines on universe 0.
 
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "rdm/RdmPage.h"
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
 
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

@@ -1,15 +1,13 @@
 // The RDM page's buttons, the responder choice and the start address box.
 
 #include "RdmWindowFixture.h"
+#include "app/LogView.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -293,8 +291,8 @@ TEST_F(Page, DescriptionsGoOutFromATimerAndStopWhenAnotherResponderIsChosen) {
     std::vector<qint64> sentAt;
     int ticksWhileReading = 0;
     QTimer timer;
-    QObject::connect(form->Message, &QPlainTextEdit::textChanged, &timer, [&] {
-        if (form->Message->document()->lastBlock().text() ==
+    QObject::connect(form->Message, &LogView::textChanged, &timer, [&] {
+        if (form->Message->LastRow() ==
             QStringLiteral("Send Command:->GET:E120_Personality_DESCRIPTION"))
             sentAt.push_back(clock.elapsed());
     });

@@ -2,6 +2,7 @@
 // The real main window on loopback, with a socket standing in for the nodes: it receives
 // what the tool sends. Datagrams from the nodes are handed to the window directly.
 
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "rdm/RdmFrame.h"
@@ -10,7 +11,6 @@
 #include <QByteArray>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,6 +2,7 @@
 // Art-Net 4 nodes (one ArtPollReply per port, ArtTodRequest only, ArtTodData with Port 1 per
 // bind, broadcast), node 3 a NOVAGATE node; four responders behind each of the four ports.
 
+#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "rdm/RdmPage.h"
@@ -12,7 +13,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>

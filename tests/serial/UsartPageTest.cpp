@@ -1,4 +1,5 @@
 #include "serial/UsartPage.h"
+#include "app/LogView.h"
 
 #include "ScriptedSerialLine.h"
 #include "app/TForm1.h"
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>

@@ -1,0 +1,369 @@
+#include "app/LogView.h"
+
+#include "app/QuietScrollBar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMargin = 4; // left of the text, as a text box has it
+
+// Line ends as a text box takes them: a new line, or a line or paragraph separator.
+bool EndsLine(QChar c) {
+    return c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
+LogView::LogView(int capacity, QWidget* parent)
+    : QAbstractScrollArea(parent), lines_(capacity), rowsBar_(new QuietScrollBar(Qt::Vertical)),
+      copyText_(QStringLiteral("复制")), selectAllText_(QStringLiteral("全选")) {
+    setVerticalScrollBar(rowsBar_);
+    setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal, this));
+    setFocusPolicy(Qt::StrongFocus);
+    verticalScrollBar()->setSingleStep(1);
+    MeasureFont();
+}
+
+// --- rows ------------------------------------------------------------------------------------
+
+QString LogView::Row(int row) const {
+    if (row < 0 || row >= RowCount())
+        return {};
+    const qint64 name = NameOf(row);
+    return name == kNoticeName ? notice_ : lines_.At(name);
+}
+
+QString LogView::toPlainText() const {
+    QStringList rows;
+    rows.reserve(RowCount());
+    if (!notice_.isEmpty())
+        rows << notice_;
+    for (qint64 n = lines_.FirstNumber(); n < lines_.EndNumber(); ++n)
+        rows << lines_.At(n);
+    return rows.join(QLatin1Char('\n'));
+}
+
+int LogView::blockCount() const {
+    return std::max(1, RowCount());
+}
+
+int LogView::RowOf(qint64 name) const {
+    const int noticeRows = notice_.isEmpty() ? 0 : 1;
+    if (name == kNoticeName)
+        return 0;
+    return noticeRows + static_cast<int>(name - lines_.FirstNumber());
+}
+
+qint64 LogView::NameOf(int row) const {
+    if (!notice_.isEmpty()) {
+        if (row == 0)
+            return kNoticeName;
+        --row;
+    }
+    return lines_.FirstNumber() + row;
+}
+
+// --- changes ---------------------------------------------------------------------------------
+
+void LogView::clear() {
+    lines_.Clear();
+    notice_.clear();
+    hasSelection_ = false;
+    widest_ = 0;
+    SetRanges(View{});
+    RepaintAll();
+    emit textChanged();
+}
+
+void LogView::setPlainText(const QString& text) {
+    QSignalBlocker quiet(this);
+    clear();
+    AppendLines({text});
+    quiet.unblock();
+    emit textChanged();
+}
+
+void LogView::SetNoticeText(std::function<QString(qint64)> text) {
+    noticeText_ = std::move(text);
+}
+
+void LogView::AppendLines(const QStringList& texts) {
+    const View before = CurrentView();
+    for (const QString& text : texts) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (EndsLine(text[i])) {
+                lines_.Append(text.mid(start, i - start));
+                start = i + 1;
+            }
+        lines_.Append(start == 0 ? text : text.mid(start));
+    }
+    if (noticeText_ && lines_.Dropped() > 0)
+        notice_ = noticeText_(lines_.Dropped());
+    SetRanges(before);
+    RepaintAfterAppend(before);
+    emit textChanged();
+}
+
+LogView::View LogView::CurrentView() const {
+    View v;
+    v.rows = RowCount();
+    v.top = verticalScrollBar()->value();
+    v.topName = NameOf(v.top);
+    v.endNumber = lines_.EndNumber();
+    v.following = FollowsNewest();
+    v.noticeInView = !notice_.isEmpty() && v.top == 0;
+    return v;
+}
+
+bool LogView::FollowsNewest() const {
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+int LogView::VisibleRows() const {
+    return std::max(1, viewport()->height() / rowHeight_);
+}
+
+void LogView::SetRanges(const View& before) {
+    const int visible = VisibleRows();
+    const int last = std::max(0, RowCount() - visible);
+    int top = last;
+    if (!before.following) {
+        // Reading further up: the same line stays on top while older ones go.
+        const bool gone = before.topName != kNoticeName && before.topName < lines_.FirstNumber();
+        top = gone ? 0 : std::clamp(RowOf(before.topName), 0, last);
+    }
+    quietScroll_ = true;
+    if (rowsBar_->pageStep() != visible)
+        rowsBar_->setPageStep(visible);
+    {
+        // A new range makes the area lay out its bars again, which repaints both, for every
+        // appended batch. The vertical bar is always shown, so that is not needed for it.
+        const bool relayout = verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn;
+        const QSignalBlocker quiet(relayout ? nullptr : rowsBar_);
+        rowsBar_->SetRangeAndValue(0, last, top);
+    }
+    QScrollBar* across = horizontalScrollBar();
+    const int width = viewport()->width();
+    if (across->pageStep() != width)
+        across->setPageStep(width);
+    const int acrossLast = std::max(0, widest_ + 2 * kMargin - width);
+    if (across->maximum() != acrossLast)
+        across->setRange(0, acrossLast);
+    quietScroll_ = false;
+}
+
+void LogView::RepaintAll() {
+    shownTop_ = verticalScrollBar()->value();
+    viewport()->update();
+}
+
+void LogView::RepaintAfterAppend(const View& before) {
+    const View now = CurrentView();
+    // Below the notice, rows are consecutive lines: what is painted moved up by `moved` rows.
+    const qint64 moved = now.topName - before.topName;
+    if (before.noticeInView || now.noticeInView || moved < 0 || moved >= VisibleRows()) {
+        RepaintAll();
+        return;
+    }
+    shownTop_ = now.top;
+    if (moved > 0)
+        viewport()->scroll(0, -static_cast<int>(moved) * rowHeight_); // paints what it uncovers
+    // The rows that were empty before, from the first new line down.
+    const int firstNew = std::max(0, RowOf(before.endNumber) - now.top);
+    if (firstNew * rowHeight_ < viewport()->height())
+        viewport()->update(0, firstNew * rowHeight_, viewport()->width(),
+                           viewport()->height() - firstNew * rowHeight_);
+}
+
+// --- painting --------------------------------------------------------------------------------
+
+void LogView::MeasureFont() {
+    const QFontMetrics metrics(font());
+    // Lines in Chinese are drawn in a fallback font that may stand taller than this one.
+    const int tallest =
+        std::max(metrics.height(), metrics.boundingRect(QStringLiteral("中文Ágj")).height());
+    rowHeight_ = std::max(1, std::max(metrics.lineSpacing(), tallest));
+    ascent_ = metrics.ascent() + (rowHeight_ - metrics.height()) / 2;
+    widest_ = 0;
+}
+
+void LogView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int top = verticalScrollBar()->value();
+    const int first = top + area.top() / rowHeight_;
+    const int last = std::min(RowCount() - 1, top + area.bottom() / rowHeight_);
+    const int x = kMargin - horizontalScrollBar()->value();
+    const qint64 from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    const QFontMetrics metrics(font());
+    const QPalette& colours = palette();
+    int widest = widest_;
+    for (int row = first; row <= last; ++row) {
+        const int y = (row - top) * rowHeight_;
+        const qint64 name = NameOf(row);
+        const QString& text = name == kNoticeName ? notice_ : lines_.At(name);
+        const bool selected = hasSelection_ && name >= from && name <= to;
+        if (selected) {
+            painter.fillRect(QRect(0, y, viewport()->width(), rowHeight_),
+                             colours.brush(QPalette::Highlight));
+            painter.setPen(colours.color(QPalette::HighlightedText));
+        } else {
+            painter.setPen(colours.color(QPalette::Text));
+        }
+        painter.drawText(QPoint(x, y + ascent_), text);
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    if (widest > widest_) {
+        widest_ = widest;
+        ScheduleWidthCheck();
+    }
+}
+
+void LogView::ScheduleWidthCheck() {
+    // Not while painting: showing the horizontal bar resizes the viewport being painted.
+    if (widthCheckPending_)
+        return;
+    widthCheckPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        widthCheckPending_ = false;
+        SetRanges(CurrentView());
+    });
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+    const bool following = FollowsNewest();
+    QAbstractScrollArea::resizeEvent(event);
+    View keep = CurrentView();
+    keep.following = following;
+    SetRanges(keep);
+    RepaintAll();
+}
+
+void LogView::scrollContentsBy(int dx, int /*dy*/) {
+    if (quietScroll_)
+        return;
+    // Moved by the user: what is painted moves along, and only the uncovered rows are painted.
+    const int moved = shownTop_ - verticalScrollBar()->value();
+    shownTop_ = verticalScrollBar()->value();
+    if (dx == 0 && std::abs(moved) < VisibleRows())
+        viewport()->scroll(0, moved * rowHeight_);
+    else
+        viewport()->update();
+}
+
+void LogView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        MeasureFont();
+        SetRanges(CurrentView());
+        RepaintAll();
+    }
+}
+
+// --- selection -------------------------------------------------------------------------------
+
+void LogView::selectAll() {
+    if (RowCount() == 0)
+        return;
+    anchor_ = NameOf(0);
+    cursor_ = NameOf(RowCount() - 1);
+    hasSelection_ = true;
+    viewport()->update();
+}
+
+QString LogView::SelectedText() const {
+    if (!hasSelection_)
+        return {};
+    const qint64 from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    QStringList rows;
+    if (from == kNoticeName && !notice_.isEmpty())
+        rows << notice_;
+    for (qint64 n = std::max(from, lines_.FirstNumber()); n <= to && n < lines_.EndNumber(); ++n)
+        rows << lines_.At(n);
+    return rows.join(QLatin1Char('\n'));
+}
+
+void LogView::copy() const {
+    if (hasSelection_)
+        QApplication::clipboard()->setText(SelectedText());
+}
+
+void LogView::SetMenuTexts(const QString& copy, const QString& selectAll) {
+    copyText_ = copy;
+    selectAllText_ = selectAll;
+}
+
+int LogView::RowAt(int y) const {
+    const int row = verticalScrollBar()->value() + std::max(0, y) / rowHeight_;
+    return std::min(row, RowCount() - 1);
+}
+
+void LogView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    const int y = static_cast<int>(event->position().y());
+    if (RowCount() == 0)
+        return;
+    const qint64 name = NameOf(RowAt(y));
+    if (event->button() == Qt::RightButton && hasSelection_ && name >= std::min(anchor_, cursor_) &&
+        name <= std::max(anchor_, cursor_))
+        return; // the menu acts on the selection under the pointer
+    if (!(event->modifiers() & Qt::ShiftModifier) || !hasSelection_)
+        anchor_ = name;
+    cursor_ = name;
+    hasSelection_ = true;
+    selecting_ = event->button() == Qt::LeftButton;
+    viewport()->update();
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton) || RowCount() == 0)
+        return;
+    const int y = static_cast<int>(event->position().y());
+    // Dragging past an edge scrolls on, a row per move.
+    if (y < 0)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (y >= viewport()->height())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    cursor_ = NameOf(RowAt(std::min(y, viewport()->height() - 1)));
+    viewport()->update();
+}
+
+void LogView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->matches(QKeySequence::MoveToStartOfDocument) ||
+               event->key() == Qt::Key_Home) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    } else if (event->matches(QKeySequence::MoveToEndOfDocument) || event->key() == Qt::Key_End) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(copyText_, this, &LogView::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection_);
+    QAction* all = menu.addAction(selectAllText_, this, &LogView::selectAll);
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(RowCount() > 0);
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The message log on screen: a read-only list of text lines, one row each, out of a bounded
+// ring (LogLines). Only the rows in view are painted. A plain text box lays out and repaints
+// its document for every appended batch; here a batch moves the rows already painted and
+// paints the new ones only. The view follows the newest line unless the user scrolled up;
+// whole lines are selected with the mouse (Shift extends) or Ctrl+A, and copied with Ctrl+C
+// or the context menu. A notice row above the kept lines can say what was dropped.
+
+#include "app/LogLines.h"
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QuietScrollBar;
+
+class LogView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit LogView(int capacity, QWidget* parent = nullptr);
+
+    // As a plain text box gives them: the rows joined with '\n', and a row count that is at
+    // least 1 (an empty box has one empty row).
+    QString toPlainText() const;
+    int blockCount() const;
+    int RowCount() const { return (notice_.isEmpty() ? 0 : 1) + lines_.Count(); }
+    QString Row(int row) const; // empty past the end
+    QString LastRow() const { return Row(RowCount() - 1); }
+
+    void clear();
+    void setPlainText(const QString& text);
+    // Each text is one line or several joined with '\n' (or a line or paragraph separator).
+    // Past the capacity the oldest lines go.
+    void AppendLines(const QStringList& texts);
+    const LogLines& Lines() const { return lines_; }
+
+    // Makes the row above the kept lines from the count dropped since the last clear; called
+    // whenever that count grows. Without it no notice row is shown.
+    void SetNoticeText(std::function<QString(qint64 dropped)> text);
+
+    bool FollowsNewest() const; // scrolled to the end: new lines scroll into view
+    void selectAll();
+    QString SelectedText() const;
+    void copy() const; // the selected rows to the clipboard
+    void SetMenuTexts(const QString& copy, const QString& selectAll);
+    QStringList MenuTexts() const { return {copyText_, selectAllText_}; }
+
+signals:
+    void textChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Rows are named by line number, so a name stays on its line while older lines go; the
+    // notice row has its own name, before every line.
+    static constexpr qint64 kNoticeName = -1;
+    struct View {
+        int rows = 0;
+        int top = 0; // first row in view
+        qint64 topName = 0;
+        qint64 endNumber = 0; // one past the newest line
+        bool following = true;
+        bool noticeInView = false;
+    };
+
+    View CurrentView() const;
+    int RowOf(qint64 name) const;
+    qint64 NameOf(int row) const;
+    int VisibleRows() const;
+    int RowAt(int y) const;
+    void MeasureFont();
+    // Ranges of both scroll bars for the rows now kept; the view keeps `before`'s place.
+    void SetRanges(const View& before);
+    void RepaintAfterAppend(const View& before);
+    void RepaintAll();
+    void ScheduleWidthCheck();
+
+    LogLines lines_;
+    QuietScrollBar* rowsBar_; // the vertical bar, one step a row
+    QString notice_;
+    std::function<QString(qint64)> noticeText_;
+    int rowHeight_ = 1;
+    int ascent_ = 0;
+    int widest_ = 0; // the widest row painted so far, for the horizontal scroll bar
+    bool widthCheckPending_ = false;
+    bool quietScroll_ = false; // scroll bar moved by the view itself, not by the user
+    int shownTop_ = 0;         // the row at the top of what the viewport has painted
+    bool selecting_ = false;
+    qint64 anchor_ = 0, cursor_ = 0; // the selection, as row names
+    bool hasSelection_ = false;
+    QString copyText_, selectAllText_;
+};
