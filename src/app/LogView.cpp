@@ -1,6 +1,7 @@
 #include "app/LogView.h"
 
 #include "app/QuietScrollBar.h"
+#include "app/RepaintPacer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,22 +26,26 @@ bool EndsLine(QChar c) {
 } // namespace
 
 LogView::LogView(int capacity, QWidget* parent)
-    : QAbstractScrollArea(parent), lines_(capacity), rowsBar_(new QuietScrollBar(Qt::Vertical)),
-      copyText_(QStringLiteral("复制")), selectAllText_(QStringLiteral("全选")) {
+    : QAbstractScrollArea(parent), lines_(capacity), pacer_(new RepaintPacer(
+                                                         kRefreshMs, [this] { Refresh(); }, this)),
+      rowsBar_(new QuietScrollBar(Qt::Vertical)), copyText_(QStringLiteral("复制")),
+      selectAllText_(QStringLiteral("全选")) {
     setVerticalScrollBar(rowsBar_);
     setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal, this));
+    rowsBar_->setSingleStep(1);
     setFocusPolicy(Qt::StrongFocus);
-    verticalScrollBar()->setSingleStep(1);
     MeasureFont();
 }
 
-// --- rows ------------------------------------------------------------------------------------
+// --- the text --------------------------------------------------------------------------------
 
 QString LogView::Row(int row) const {
-    if (row < 0 || row >= RowCount())
-        return {};
-    const qint64 name = NameOf(row);
-    return name == kNoticeName ? notice_ : lines_.At(name);
+    if (!notice_.isEmpty()) {
+        if (row == 0)
+            return notice_;
+        --row;
+    }
+    return lines_.At(lines_.FirstNumber() + row);
 }
 
 QString LogView::toPlainText() const {
@@ -58,27 +62,11 @@ int LogView::blockCount() const {
     return std::max(1, RowCount());
 }
 
-int LogView::RowOf(qint64 name) const {
-    const int noticeRows = notice_.isEmpty() ? 0 : 1;
-    if (name == kNoticeName)
-        return 0;
-    return noticeRows + static_cast<int>(name - lines_.FirstNumber());
-}
-
-qint64 LogView::NameOf(int row) const {
-    if (!notice_.isEmpty()) {
-        if (row == 0)
-            return kNoticeName;
-        --row;
-    }
-    return lines_.FirstNumber() + row;
-}
-
-// --- changes ---------------------------------------------------------------------------------
-
 void LogView::clear() {
     lines_.Clear();
     notice_.clear();
+    shown_ = {};
+    pacer_->Cancel();
     hasSelection_ = false;
     widest_ = 0;
     SetRanges(View{});
@@ -99,7 +87,6 @@ void LogView::SetNoticeText(std::function<QString(qint64)> text) {
 }
 
 void LogView::AppendLines(const QStringList& texts) {
-    const View before = CurrentView();
     for (const QString& text : texts) {
         qsizetype start = 0;
         for (qsizetype i = 0; i < text.size(); ++i)
@@ -111,45 +98,72 @@ void LogView::AppendLines(const QStringList& texts) {
     }
     if (noticeText_ && lines_.Dropped() > 0)
         notice_ = noticeText_(lines_.Dropped());
-    SetRanges(before);
-    RepaintAfterAppend(before);
+    pacer_->Request();
     emit textChanged();
+}
+
+// --- what is shown ---------------------------------------------------------------------------
+
+int LogView::RowOf(qint64 name) const {
+    if (name == kNoticeName)
+        return 0;
+    return (shown_.notice ? 1 : 0) + static_cast<int>(name - shown_.first);
+}
+
+qint64 LogView::NameOf(int row) const {
+    if (shown_.notice) {
+        if (row == 0)
+            return kNoticeName;
+        --row;
+    }
+    return shown_.first + row;
+}
+
+const QString& LogView::TextOf(qint64 name) const {
+    return name == kNoticeName ? notice_ : lines_.At(name);
 }
 
 LogView::View LogView::CurrentView() const {
     View v;
-    v.rows = RowCount();
-    v.top = verticalScrollBar()->value();
+    v.top = rowsBar_->value();
     v.topName = NameOf(v.top);
-    v.endNumber = lines_.EndNumber();
+    v.endNumber = shown_.end;
     v.following = FollowsNewest();
-    v.noticeInView = !notice_.isEmpty() && v.top == 0;
+    v.noticeInView = shown_.notice && v.top == 0;
     return v;
 }
 
 bool LogView::FollowsNewest() const {
-    return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    return rowsBar_->value() >= rowsBar_->maximum();
 }
 
 int LogView::VisibleRows() const {
     return std::max(1, viewport()->height() / rowHeight_);
 }
 
+void LogView::Refresh() {
+    pacer_->Cancel();
+    const View before = CurrentView();
+    shown_ = {lines_.FirstNumber(), lines_.EndNumber(), !notice_.isEmpty()};
+    SetRanges(before);
+    RepaintAfterAppend(before);
+}
+
 void LogView::SetRanges(const View& before) {
     const int visible = VisibleRows();
-    const int last = std::max(0, RowCount() - visible);
+    const int last = std::max(0, shown_.Rows() - visible);
     int top = last;
     if (!before.following) {
         // Reading further up: the same line stays on top while older ones go.
-        const bool gone = before.topName != kNoticeName && before.topName < lines_.FirstNumber();
+        const bool gone = before.topName != kNoticeName && before.topName < shown_.first;
         top = gone ? 0 : std::clamp(RowOf(before.topName), 0, last);
     }
     quietScroll_ = true;
     if (rowsBar_->pageStep() != visible)
         rowsBar_->setPageStep(visible);
     {
-        // A new range makes the area lay out its bars again, which repaints both, for every
-        // appended batch. The vertical bar is always shown, so that is not needed for it.
+        // A new range makes the area lay out its bars again, which repaints both. The
+        // vertical bar is always shown, so that is not needed for it.
         const bool relayout = verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn;
         const QSignalBlocker quiet(relayout ? nullptr : rowsBar_);
         rowsBar_->SetRangeAndValue(0, last, top);
@@ -165,7 +179,7 @@ void LogView::SetRanges(const View& before) {
 }
 
 void LogView::RepaintAll() {
-    shownTop_ = verticalScrollBar()->value();
+    paintedTop_ = rowsBar_->value();
     viewport()->update();
 }
 
@@ -177,7 +191,7 @@ void LogView::RepaintAfterAppend(const View& before) {
         RepaintAll();
         return;
     }
-    shownTop_ = now.top;
+    paintedTop_ = now.top;
     if (moved > 0)
         viewport()->scroll(0, -static_cast<int>(moved) * rowHeight_); // paints what it uncovers
     // The rows that were empty before, from the first new line down.
@@ -202,20 +216,21 @@ void LogView::MeasureFont() {
 void LogView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect();
-    const int top = verticalScrollBar()->value();
+    const int top = rowsBar_->value();
     const int first = top + area.top() / rowHeight_;
-    const int last = std::min(RowCount() - 1, top + area.bottom() / rowHeight_);
+    const int last = std::min(shown_.Rows() - 1, top + area.bottom() / rowHeight_);
     const int x = kMargin - horizontalScrollBar()->value();
     const qint64 from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
     const QFontMetrics metrics(font());
+    // No glyph is wider than this: rows that cannot be the widest are not measured.
+    const int glyphWidth = std::max(metrics.maxWidth(), 2 * metrics.height());
     const QPalette& colours = palette();
     int widest = widest_;
     for (int row = first; row <= last; ++row) {
         const int y = (row - top) * rowHeight_;
         const qint64 name = NameOf(row);
-        const QString& text = name == kNoticeName ? notice_ : lines_.At(name);
-        const bool selected = hasSelection_ && name >= from && name <= to;
-        if (selected) {
+        const QString& text = TextOf(name);
+        if (hasSelection_ && name >= from && name <= to) {
             painter.fillRect(QRect(0, y, viewport()->width(), rowHeight_),
                              colours.brush(QPalette::Highlight));
             painter.setPen(colours.color(QPalette::HighlightedText));
@@ -223,7 +238,8 @@ void LogView::paintEvent(QPaintEvent* event) {
             painter.setPen(colours.color(QPalette::Text));
         }
         painter.drawText(QPoint(x, y + ascent_), text);
-        widest = std::max(widest, metrics.horizontalAdvance(text));
+        if (text.size() * glyphWidth > widest)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
     }
     if (widest > widest_) {
         widest_ = widest;
@@ -255,8 +271,8 @@ void LogView::scrollContentsBy(int dx, int /*dy*/) {
     if (quietScroll_)
         return;
     // Moved by the user: what is painted moves along, and only the uncovered rows are painted.
-    const int moved = shownTop_ - verticalScrollBar()->value();
-    shownTop_ = verticalScrollBar()->value();
+    const int moved = paintedTop_ - rowsBar_->value();
+    paintedTop_ = rowsBar_->value();
     if (dx == 0 && std::abs(moved) < VisibleRows())
         viewport()->scroll(0, moved * rowHeight_);
     else
@@ -277,8 +293,8 @@ void LogView::changeEvent(QEvent* event) {
 void LogView::selectAll() {
     if (RowCount() == 0)
         return;
-    anchor_ = NameOf(0);
-    cursor_ = NameOf(RowCount() - 1);
+    anchor_ = notice_.isEmpty() ? lines_.FirstNumber() : kNoticeName;
+    cursor_ = lines_.EndNumber() - 1;
     hasSelection_ = true;
     viewport()->update();
 }
@@ -306,18 +322,17 @@ void LogView::SetMenuTexts(const QString& copy, const QString& selectAll) {
 }
 
 int LogView::RowAt(int y) const {
-    const int row = verticalScrollBar()->value() + std::max(0, y) / rowHeight_;
-    return std::min(row, RowCount() - 1);
+    const int row = rowsBar_->value() + std::max(0, y) / rowHeight_;
+    return std::min(row, shown_.Rows() - 1);
 }
 
 void LogView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    const int y = static_cast<int>(event->position().y());
-    if (RowCount() == 0)
+    if (shown_.Rows() == 0)
         return;
-    const qint64 name = NameOf(RowAt(y));
-    if (event->button() == Qt::RightButton && hasSelection_ && name >= std::min(anchor_, cursor_) &&
-        name <= std::max(anchor_, cursor_))
+    const qint64 name = NameOf(RowAt(static_cast<int>(event->position().y())));
+    const qint64 from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    if (event->button() == Qt::RightButton && hasSelection_ && name >= from && name <= to)
         return; // the menu acts on the selection under the pointer
     if (!(event->modifiers() & Qt::ShiftModifier) || !hasSelection_)
         anchor_ = name;
@@ -328,14 +343,14 @@ void LogView::mousePressEvent(QMouseEvent* event) {
 }
 
 void LogView::mouseMoveEvent(QMouseEvent* event) {
-    if (!selecting_ || !(event->buttons() & Qt::LeftButton) || RowCount() == 0)
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton) || shown_.Rows() == 0)
         return;
     const int y = static_cast<int>(event->position().y());
     // Dragging past an edge scrolls on, a row per move.
     if (y < 0)
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        rowsBar_->triggerAction(QAbstractSlider::SliderSingleStepSub);
     else if (y >= viewport()->height())
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        rowsBar_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     cursor_ = NameOf(RowAt(std::min(y, viewport()->height() - 1)));
     viewport()->update();
 }
@@ -347,9 +362,9 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         copy();
     } else if (event->matches(QKeySequence::MoveToStartOfDocument) ||
                event->key() == Qt::Key_Home) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        rowsBar_->triggerAction(QAbstractSlider::SliderToMinimum);
     } else if (event->matches(QKeySequence::MoveToEndOfDocument) || event->key() == Qt::Key_End) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        rowsBar_->triggerAction(QAbstractSlider::SliderToMaximum);
     } else {
         QAbstractScrollArea::keyPressEvent(event);
         return;

@@ -1,10 +1,11 @@
 #pragma once
 // The message log on screen: a read-only list of text lines, one row each, out of a bounded
 // ring (LogLines). Only the rows in view are painted. A plain text box lays out and repaints
-// its document for every appended batch; here a batch moves the rows already painted and
-// paints the new ones only. The view follows the newest line unless the user scrolled up;
-// whole lines are selected with the mouse (Shift extends) or Ctrl+A, and copied with Ctrl+C
-// or the context menu. A notice row above the kept lines can say what was dropped.
+// its document for every appended batch; here the text is kept at once, and at most every
+// kRefreshMs the rows already painted move up and only the new ones are painted. The view
+// follows the newest line unless the user scrolled up; whole lines are selected with the
+// mouse (Shift extends) or Ctrl+A, and copied with Ctrl+C or the context menu. A notice row
+// above the kept lines can say what was dropped.
 
 #include "app/LogLines.h"
 
@@ -15,14 +16,18 @@
 #include <functional>
 
 class QuietScrollBar;
+class RepaintPacer;
 
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    // Lines arrive up to a few hundred a second; the eye reads none of them faster than this.
+    static constexpr int kRefreshMs = 100;
+
     explicit LogView(int capacity, QWidget* parent = nullptr);
 
-    // As a plain text box gives them: the rows joined with '\n', and a row count that is at
-    // least 1 (an empty box has one empty row).
+    // The text as a plain text box gives it: the rows joined with '\n', and a row count that
+    // is at least 1 (an empty box has one empty row). Up to date at once, shown or not yet.
     QString toPlainText() const;
     int blockCount() const;
     int RowCount() const { return (notice_.isEmpty() ? 0 : 1) + lines_.Count(); }
@@ -34,7 +39,7 @@ public:
     // Each text is one line or several joined with '\n' (or a line or paragraph separator).
     // Past the capacity the oldest lines go.
     void AppendLines(const QStringList& texts);
-    const LogLines& Lines() const { return lines_; }
+    void Refresh(); // shows what was appended now rather than at the next refresh
 
     // Makes the row above the kept lines from the count dropped since the last clear; called
     // whenever that count grows. Without it no notice row is shown.
@@ -61,42 +66,51 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Rows are named by line number, so a name stays on its line while older lines go; the
-    // notice row has its own name, before every line.
+    // Lines are named by their number, so a name stays on its line while older lines go; the
+    // notice row has a name of its own, before every line.
     static constexpr qint64 kNoticeName = -1;
+    // The lines as the scroll bar and the viewport show them, which may be behind the text
+    // until the next refresh.
+    struct Shown {
+        qint64 first = 0, end = 0; // line numbers
+        bool notice = false;
+        int Rows() const { return (notice ? 1 : 0) + static_cast<int>(end - first); }
+    };
     struct View {
-        int rows = 0;
         int top = 0; // first row in view
         qint64 topName = 0;
-        qint64 endNumber = 0; // one past the newest line
+        qint64 endNumber = 0; // one past the newest line shown
         bool following = true;
         bool noticeInView = false;
     };
 
     View CurrentView() const;
-    int RowOf(qint64 name) const;
+    int RowOf(qint64 name) const; // in what is shown
     qint64 NameOf(int row) const;
+    const QString& TextOf(qint64 name) const;
     int VisibleRows() const;
     int RowAt(int y) const;
     void MeasureFont();
-    // Ranges of both scroll bars for the rows now kept; the view keeps `before`'s place.
+    // Ranges of both scroll bars for the rows shown; the view keeps `before`'s place.
     void SetRanges(const View& before);
     void RepaintAfterAppend(const View& before);
     void RepaintAll();
     void ScheduleWidthCheck();
 
     LogLines lines_;
-    QuietScrollBar* rowsBar_; // the vertical bar, one step a row
     QString notice_;
     std::function<QString(qint64)> noticeText_;
+    Shown shown_;
+    RepaintPacer* pacer_;
+    QuietScrollBar* rowsBar_; // the vertical bar, one step a row
     int rowHeight_ = 1;
     int ascent_ = 0;
     int widest_ = 0; // the widest row painted so far, for the horizontal scroll bar
     bool widthCheckPending_ = false;
     bool quietScroll_ = false; // scroll bar moved by the view itself, not by the user
-    int shownTop_ = 0;         // the row at the top of what the viewport has painted
+    int paintedTop_ = 0;       // the row at the top of what the viewport has painted
     bool selecting_ = false;
-    qint64 anchor_ = 0, cursor_ = 0; // the selection, as row names
+    qint64 anchor_ = 0, cursor_ = 0; // the selection, as names
     bool hasSelection_ = false;
     QString copyText_, selectAllText_;
 };
