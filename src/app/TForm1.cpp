@@ -96,7 +96,13 @@ TForm1::TForm1(const Options& options) : options_(options) {
     net_ = std::make_unique<NetTools>(*this);
     nodes_ = std::make_unique<NodePage>(*this);
     rdm_ = std::make_unique<RdmPage>(*this);
-    dmx_ = std::make_unique<DmxPage>(*this);
+    const auto showOnPatchWindow = [this] { // its faders follow the DMX page's frame
+        if (form2_ && form2_->isVisible())
+            form2_->ShowFrame();
+    };
+    dmx_ = std::make_unique<DmxPage>(*this, static_cast<const DmxPageControls&>(*this),
+                                     static_cast<const ViewPageControls&>(*this), PageControl1,
+                                     ComboBoxSend, nodes_->NodeTable(), showOnPatchWindow);
     usart_ = std::make_unique<UsartPage>(*this);
     iap_ = std::make_unique<IapPage>(*this);
 
@@ -196,7 +202,7 @@ void TForm1::LogBatched(const QString& line) {
 
 void TForm1::FlushScreen() {
     log_->Flush();
-    dmx_->FlushScreen();
+    dmx_->monitor.FlushScreen();
 }
 
 void TForm1::ShowError(const QString& message) {
@@ -236,7 +242,7 @@ void TForm1::FormCreate() {
     CenterOnScreen(this);
     TreeView1->clear();                 // 6
     net_->ListLocalAdapters();          // 7
-    dmx_->ScrollBarDMXChange();         // 8
+    dmx_->faders.ScrollBarDMXChange();  // 8
     for (QScrollBar* fader : ScrollBar) // 9
         fader->setValue(255);
     FillStringGrid();       // 10
@@ -383,7 +389,7 @@ void TForm1::LoadShowFile() {
         Log(QStringLiteral("fernwave.show is %1 bytes; only the first %2 bytes were read")
                 .arg(fileSize)
                 .arg(kShowFileBufferSize));
-    dmx_->LoadShowRecords({showFileBuffer.data(), read.bytes.size()});
+    dmx_->scenes.LoadShowRecords({showFileBuffer.data(), read.bytes.size()});
     Log(QStringLiteral("Configuration Rows:") + QString::number(fileSize));
 }
 
@@ -482,8 +488,8 @@ void TForm1::TickTimerFired() {
     const TickSchedule::Due due = tickSchedule_.Take(now);
     const std::int64_t nowNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-    dmx_->ForgetSilentSources(nowNs);
-    dmx_->RefreshSourceList(nowNs);
+    dmx_->sourceLists.ForgetSilentSources(nowNs);
+    dmx_->sourceLists.RefreshSourceList(nowNs);
     for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
         OnTick();
     if (due.run - 1 > kCatchUpWorthLogging)
@@ -561,7 +567,7 @@ void TForm1::NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QS
 }
 
 void TForm1::UpdateScreen() {
-    dmx_->UpdateScreen();
+    dmx_->monitor.UpdateScreen();
 }
 
 void TForm1::DispatchArtNet(const QString& fromIp) {
@@ -589,10 +595,11 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
         rdm_->HandleRdmResponse(fromIp);
         break;
     case artnet::Route::Dmx:
-        dmx_->CountSource(fromIp, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      TickNow().time_since_epoch())
-                                      .count());
-        dmx_->HandleArtDmx(fromIp);
+        dmx_->sourceLists.CountSource(
+            datagram, fromIp,
+            std::chrono::duration_cast<std::chrono::nanoseconds>(TickNow().time_since_epoch())
+                .count());
+        dmx_->monitor.HandleArtDmx(datagram, fromIp);
         break;
     case artnet::Route::Drop:
         break;

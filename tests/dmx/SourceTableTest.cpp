@@ -115,12 +115,12 @@ TEST_F(SourceCount, EveryArtDmxAndArtNzsOnEveryPage) {
                 QStringLiteral("10.0.0.10"));
     }
     Receive(dmxtest::ArtDmxDatagram(0x5000, 1, 7, 0, {}), QStringLiteral("10.0.0.11")); // bad
-    const dmx::Source* a = Find(page().Sources, 7, 0x0A000009);
-    const dmx::Source* b = Find(page().Sources, 7, 0x0A00000A);
+    const dmx::Source* a = Find(page().sourceLists.Sources, 7, 0x0A000009);
+    const dmx::Source* b = Find(page().sourceLists.Sources, 7, 0x0A00000A);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->packets, 3u);
     EXPECT_EQ(b->packets, 3u);
-    EXPECT_EQ(Find(page().Sources, 7, 0x0A00000B), nullptr);
+    EXPECT_EQ(Find(page().sourceLists.Sources, 7, 0x0A00000B), nullptr);
 }
 
 } // namespace
