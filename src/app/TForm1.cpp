@@ -93,8 +93,20 @@ TForm1::TForm1(const Options& options) : options_(options) {
     });
 
     language_ = std::make_unique<Language>(*this);
-    net_ = std::make_unique<NetTools>(*this);
-    nodes_ = std::make_unique<NodePage>(*this);
+    net_ = std::make_unique<NetTools>(
+        *this, NetToolsControls{ComboBox_IP, ComboBoxSend, SpeedButton71, Edit_IPAddr},
+        AdapterSettings{[this] { return language_->SavedAdapter; },
+                        [this](std::int32_t index) { language_->AdapterIndex = index; },
+                        [this](std::int32_t index, const std::string& address) {
+                            language_->AdapterIndex = index;
+                            language_->SavedAdapter = {address, index};
+                            language_->WriteAdapterIndex();
+                        }},
+        options_.adapters);
+    nodes_ = std::make_unique<NodePage>(
+        *this, static_cast<const NodePageControls&>(*this),
+        NodeSearchControls{TreeView1, SpeedButton1, SpeedButton3, ComboBoxSend}, *NMUDP1,
+        options_.localPort);
     rdm_ = std::make_unique<RdmPage>(*this);
     dmx_ = std::make_unique<DmxPage>(*this);
     usart_ = std::make_unique<UsartPage>(*this);
@@ -577,10 +589,10 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
     }
     switch (route) {
     case artnet::Route::PollReply:
-        nodes_->HandleArtPollReply(fromIp);
+        nodes_->HandleArtPollReply(datagram, fromIp);
         break;
     case artnet::Route::IpProgReply:
-        nodes_->HandleArtIpProgReply(fromIp);
+        nodes_->HandleArtIpProgReply(datagram, fromIp);
         break;
     case artnet::Route::TodData:
         rdm_->HandleTodData(fromIp);
