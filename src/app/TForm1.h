@@ -45,6 +45,7 @@ class UdpEndpoint;
 class UpDown;
 
 class Language;
+class LayoutKit;
 class MessageLog;
 class NetTools;
 class NodePage;
@@ -183,7 +184,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildLayout();           // TForm1Layout.cpp
+    void BuildLayout(); // TForm1Layout.cpp
+    // TForm1PageLayouts.cpp: one page each, in tab order.
+    void BuildArtNetPage(LayoutKit& kit);
+    void BuildRdmPage(LayoutKit& kit);
+    void BuildDmxPage(LayoutKit& kit);
+    void BuildViewPage(LayoutKit& kit);
+    void BuildUsartPage(LayoutKit& kit);
+    void BuildIapPage(LayoutKit& kit);
     void ApplyDesignAppearance(); // TForm1Layout.cpp
     void LoadPictures();
     void RestoreTreeWidth();
