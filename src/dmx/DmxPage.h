@@ -109,8 +109,6 @@ private:
     std::uint16_t dmxUniverse_ = 0;
     std::int64_t sourcesSweptNs_ = 0;
     std::optional<std::int64_t> sourcesShownNs_; // last refresh of the source list
-    QString lastSourceText_;
-    std::uint32_t lastSourceIpv4_ = 0;
     QString viewUniverseText_ = QStringLiteral("0");
     std::uint16_t viewUniverse_ = 0;
     std::array<std::int16_t, dmx::kChannels> shownLevels_; // grid cell texts; -1: unknown

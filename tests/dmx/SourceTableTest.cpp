@@ -5,6 +5,10 @@
 
 #include "dmx/SourceTable.h"
 
+#include <QTest>
+
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -158,6 +162,29 @@ TEST_F(SourceCount, EveryArtDmxAndArtNzsOnEveryPage) {
     EXPECT_EQ(a->packets, 3u);
     EXPECT_EQ(b->packets, 3u);
     EXPECT_EQ(Find(page().Sources, 7, 0x0A00000B), nullptr);
+}
+
+// A packet counts at the time the receive thread took it, not when the GUI thread got to it
+// (a busy GUI thread would otherwise move packets into the wrong second); one handed in
+// directly counts at the time it is handled.
+TEST_F(SourceCount, APacketCountsWhenItArrived) {
+    const auto steadyNs = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const std::vector<std::uint8_t> d = dmxtest::ArtDmxDatagram(0x5000, 1, 7, 0, {1, 2});
+    receiver.writeDatagram(reinterpret_cast<const char*>(d.data()), static_cast<qint64>(d.size()),
+                           QHostAddress::LocalHost, form->endpoint()->LocalPort());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // taken, not yet handled
+    const std::int64_t beforeHandling = steadyNs();
+    const auto heard = [this] { return Find(page().Sources, 7, 0x7F000001) != nullptr; };
+    ASSERT_TRUE(QTest::qWaitFor(heard, 2000));
+    EXPECT_LT(Find(page().Sources, 7, 0x7F000001)->lastNs, beforeHandling);
+
+    const std::int64_t beforeDirect = steadyNs();
+    Receive(d, QStringLiteral("127.0.0.1"));
+    EXPECT_GE(Find(page().Sources, 7, 0x7F000001)->lastNs, beforeDirect);
 }
 
 } // namespace
