@@ -1,7 +1,7 @@
 #include "app/LanguageTexts.h"
 
 #include "app/SettingsFiles.h"
-#include "app/ToggleCaption.h"
+#include "ui/ToggleCaption.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

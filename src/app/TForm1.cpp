@@ -4,7 +4,6 @@
 #include "app/InstallLayout.h"
 #include "app/Language.h"
 #include "app/MessageLog.h"
-#include "app/UpDown.h"
 #include "artnet/NodePage.h"
 #include "artnet/UdpEndpoint.h"
 #include "dmx/DmxPage.h"
@@ -15,6 +14,7 @@
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
 #include "serial/UsartPage.h"
+#include "ui/UpDown.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -174,6 +174,10 @@ QString TForm1::ProgramFile(const QString& name) const {
 
 QString TForm1::DataFile(const QString& name) const {
     return options_.dataDir.isEmpty() ? name : QDir(options_.dataDir).filePath(name);
+}
+
+QString TForm1::Text(const QString& key, const QString& fallback) const {
+    return language_->Text(key, fallback);
 }
 
 // Off by default; QT_LOGGING_RULES="novagate.log.info=true" copies every log line to standard

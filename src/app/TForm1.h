@@ -7,7 +7,14 @@
 #include "app/RdmSweeps.h"
 #include "app/TickSchedule.h"
 #include "artnet/ArtNetLink.h"
+#include "artnet/NodePageControls.h"
+#include "dmx/DmxPageControls.h"
+#include "dmx/ViewPageControls.h"
+#include "firmware/IapPageControls.h"
 #include "net/Ipv4.h"
+#include "rdm/RdmPageControls.h"
+#include "serial/UsartPageControls.h"
+#include "ui/PageHost.h"
 
 #include <QString>
 #include <QWidget>
@@ -47,7 +54,14 @@ class UsartPage;
 class IapPage;
 class TForm2;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget,
+               public PageHost,
+               public NodePageControls,
+               public RdmPageControls,
+               public DmxPageControls,
+               public ViewPageControls,
+               public UsartPageControls,
+               public IapPageControls {
     Q_OBJECT
 public:
     struct Options {
@@ -74,28 +88,33 @@ public:
     ~TForm1() override;
 
     // --- services for the pages -------------------------------------------------------
-    void Log(const QString& line); // appends one line to MessageLog
+    void Log(const QString& line) override; // appends one line to MessageLog
     // A line logged at packet rate: shown with the others of its tick in one batch.
-    void LogBatched(const QString& line);
+    void LogBatched(const QString& line) override;
     // Collected log lines and the VIEW grid onto the screen now (else at the next refresh).
     void FlushScreen();
     const MessageLog& messageLog() const { return *log_; }
-    void ShowError(const QString& message); // the standard error display
+    void ShowError(const QString& message) override; // the standard error display
     // A received datagram that failed a check and changed nothing: says why, rate-limited.
-    void LogIgnored(const QString& fromIp, const QString& cause) { ignored_.Ignore(fromIp, cause); }
+    void LogIgnored(const QString& fromIp, const QString& cause) override {
+        ignored_.Ignore(fromIp, cause);
+    }
     std::function<void(const QString&)> errorDisplay; // replaced by tests
     // Asks before an action that reaches beyond what the technician pointed at; true to go on.
-    bool Confirm(const QString& question);
+    bool Confirm(const QString& question) override;
     std::function<bool(const QString&)> confirmDisplay; // replaced by tests
 
     // Sends bytes 0..length-1 of ArtNetTxBuffer to host:remote port. From a click a failure
     // throws (the error display shows it); from the tick it is logged once until a send works.
-    bool SendArtNetPacket(const QString& host, std::size_t length);
+    bool SendArtNetPacket(const QString& host, std::size_t length) override;
+    std::span<std::uint8_t> Tx() override { return link_.Tx(); }
+    std::uint8_t TakeSequence() override { return link_.TakeSequence(); }
     artnet::ArtNetLink& link() { return link_; }
     UdpEndpoint* endpoint() const { return NMUDP1; }
     const Options& options() const { return options_; }
-    QString ProgramFile(const QString& name) const; // name beside the program file
-    QString DataFile(const QString& name) const;    // name in the working folder
+    QString ProgramFile(const QString& name) const override;
+    QString DataFile(const QString& name) const override;
+    QString Text(const QString& key, const QString& fallback) const override;
 
     // Controls and non-visual components in layout order (the walk of the language files).
     const std::vector<QObject*>& Components() const { return components_; }
@@ -160,81 +179,7 @@ public:
     QPushButton* SpeedButton10;
     UdpEndpoint* NMUDP1;
 
-    // --- page "Art-Net" ------------------------------------------------------------------
-    QWidget* TabSheet1;
-    QLabel *Label2, *Label3, *Label4, *Label5, *Label11, *Label12;
-    QLabel *Label28, *Label29, *Label30, *Label31;
-    QComboBox* ComboBox_MAC;
-    QLineEdit *Edit_IPAddr, *Edit_Mask, *Edit_gateway;
-    QComboBox* ComboBox_dhcp;
-    std::array<QLineEdit*, 4> Edit_Universe{}; // Edit_Universe1..4
-    std::array<UpDown*, 4> UpDownUniverse{};   // UpDownUniverse1..4
-    QPushButton *SpeedButton4, *SpeedButton25, *SpeedButton6, *SpeedButton7, *SpeedButton71;
-    QLabel* ImageA;
-    QFrame* Bevel1;
-
-    // --- page "RDM" ----------------------------------------------------------------------
-    QWidget* TabSheet2;
-    QLabel *LabelUIDnum, *Label7, *Label8, *Label10, *Label13, *Label14, *Label15, *Label16, *port;
-    QComboBox *ComboBox_UID, *ComboBox_Port;
-    QLineEdit *Edit_footprint, *Edit_address;
-    UpDown* UpDown3;
-    QComboBox* ComboBox_personality;
-    QLineEdit *Edit_DeviceName, *Edit_Manu, *Edit_Category, *Edit_Model;
-    QPushButton *SpeedButton8, *SpeedButton9, *BitBtn_Identify;
-    QLabel* ImageB;
-
-    // --- page "DMX" ----------------------------------------------------------------------
-    QWidget* TabSheet3;
-    std::array<QScrollBar*, 12> ScrollBar{}; // ScrollBar1..12 (faders)
-    std::array<QLabel*, 12> Label_D{};       // levels above the faders
-    std::array<QLabel*, 12> Label_C{};       // channel numbers below the faders
-    QScrollBar* ScrollBarDMX;
-    QLabel* Label6;
-    QLineEdit* Edit_dmxuni;
-    UpDown* UpDowndmxuni;
-    QPushButton* SpeedButton11;
-    QTreeWidget* ListView1;
-    QPushButton *SpeedButton_Add, *SpeedButton_Delete, *SpeedButton18, *SpeedButton22;
-    QLabel *Label25, *Label26;
-    QComboBox *ComboBox_Fade, *ComboBox_Hold;
-
-    // --- page "VIEW" ---------------------------------------------------------------------
-    QWidget* TabSheet4;
-    QLabel* Label21;
-    QLineEdit* Edit_viewuni;
-    UpDown* UpDownviewuni;
-    QTableWidget* StringGrid;
-    QPushButton *SpeedButton23, *SpeedButton24;
-    QLabel* ImageC;
-    // Beside the grid: who sends the watched universe.
-    QLabel *LabelSources, *LabelSourceWarning;
-    QTreeWidget* ListViewSources;
-    // Every universe seen, under one row that is collapsed at start; a click picks one.
-    QTreeWidget* ListViewUniverses;
-
-    // --- page "USART" --------------------------------------------------------------------
-    QWidget* TabSheet5;
-    QLabel *Label17, *Label19, *Label20, *Label22, *Label23, *Label24;
-    QComboBox *ComboBoxPort, *ComboBoxIP;
-    QLineEdit *Edit_MYIP, *Edit_MYMASK, *Edit_MYGW, *Edit_Myuniverse;
-    UpDown* UpDownMyuniverse;
-    QPushButton *SpeedButtonReadIP, *SpeedButtonWriteIP, *SpeedButton14;
-    QGroupBox* GroupBox2;
-    QLabel* Label18;
-    QPushButton *SpeedButton15, *SpeedButton12, *SpeedButton13, *SavePatch;
-    QProgressBar* ProgressBarIAP;
-
-    // --- page "IAP" ----------------------------------------------------------------------
-    QWidget* TabSheet6;
-    QLabel* Label27;
-    QLineEdit* EditIAP;
-    QPushButton *SpeedButton16, *SpeedButton17, *SpeedButton19;
-    QComboBox* ComboBoxSpeed;
-    QProgressBar* ProgressBarNetIAP;
-    QPlainTextEdit* Memo1;
-    QFrame* PanelSave;
-    QPushButton* SpeedButtonSave;
+    // The pages' controls are the bases above, so each keeps its layout name here too.
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

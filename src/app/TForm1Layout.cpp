@@ -1,8 +1,8 @@
 // The main window's controls: names, kinds, default texts, items, limits and visibility.
 
 #include "app/TForm1.h"
-#include "app/ToggleCaption.h"
-#include "app/UpDown.h"
+#include "ui/ToggleCaption.h"
+#include "ui/UpDown.h"
 #include "artnet/UdpEndpoint.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "artnet/NodePage.h"
 
-#include "app/GuardedSlot.h"
+#include "ui/GuardedSlot.h"
 #include "app/TForm1.h"
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 #include "artnet/NodeNameText.h"
 #include "artnet/UdpEndpoint.h"
 

@@ -3,7 +3,7 @@
 // tree and MAC list, the universe boxes, and reading and writing a node's universes and IP
 // settings.
 
-#include "app/NumericBox.h"
+#include "ui/NumericBox.h"
 #include "artnet/NodeProtocol.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // The DMX console: the output page (faders, channel window, universe, transmit), the scene
 // list with its player and show file, and the VIEW page's monitor and recorder.
 
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 #include "dmx/DmxDestinations.h"
 #include "dmx/DmxFrame.h"
 #include "dmx/RecordingFile.h"

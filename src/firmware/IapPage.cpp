@@ -1,8 +1,8 @@
 #include "firmware/IapPage.h"
 
-#include "app/GuardedSlot.h"
+#include "ui/GuardedSlot.h"
 #include "app/Language.h"
-#include "app/NumericBox.h"
+#include "ui/NumericBox.h"
 #include "app/TForm1.h"
 #include "artnet/ArtNetPacket.h"
 #include "artnet/NodePage.h"

@@ -1,6 +1,6 @@
 #include "net/NetTools.h"
 
-#include "app/GuardedSlot.h"
+#include "ui/GuardedSlot.h"
 #include "app/Language.h"
 #include "app/TForm1.h"
 

@@ -1,7 +1,7 @@
 #include "serial/UsartPage.h"
 
-#include "app/GuardedSlot.h"
-#include "app/NumericBox.h"
+#include "ui/GuardedSlot.h"
+#include "ui/NumericBox.h"
 #include "app/TForm1.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/IapPage.h"

@@ -3,7 +3,7 @@
 // serial firmware update. The buttons only start the session; its steps, run by the tick
 // while this page is shown, do all the port work.
 
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 #include "serial/SerialSession.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "app/LanguageFile.h"
 #include "app/SettingsFiles.h"
 #include "app/TForm1.h"
-#include "app/ToggleCaption.h"
+#include "ui/ToggleCaption.h"
 #include "common/TestWindow.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"

@@ -1,7 +1,7 @@
 // The main window as built: every control of the layout with its name, kind, default text,
 // items and visibility; start-up, resize and the tick's page dispatch.
 
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 #include "common/TestWindow.h"
 
 #include <QComboBox>
