@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -93,12 +94,27 @@ TForm1::TForm1(const Options& options) : options_(options) {
     });
 
     language_ = std::make_unique<Language>(*this);
-    net_ = std::make_unique<NetTools>(*this);
-    nodes_ = std::make_unique<NodePage>(*this);
+    net_ = std::make_unique<NetTools>(
+        *this, NetToolsControls{ComboBox_IP, ComboBoxSend, SpeedButton71, Edit_IPAddr},
+        AdapterSettings{[this] { return language_->SavedAdapter; },
+                        [this](std::int32_t index) { language_->AdapterIndex = index; },
+                        [this](std::int32_t index, const std::string& address) {
+                            language_->AdapterIndex = index;
+                            language_->SavedAdapter = {address, index};
+                            language_->WriteAdapterIndex();
+                        }},
+        options_.adapters);
+    nodes_ = std::make_unique<NodePage>(
+        *this, static_cast<const NodePageControls&>(*this),
+        NodeSearchControls{TreeView1, SpeedButton1, SpeedButton3, ComboBoxSend}, *NMUDP1,
+        options_.localPort);
     rdm_ = std::make_unique<RdmPage>(*this);
     dmx_ = std::make_unique<DmxPage>(*this);
-    usart_ = std::make_unique<UsartPage>(*this);
-    iap_ = std::make_unique<IapPage>(*this);
+    iap_ = std::make_unique<IapPage>(*this, static_cast<const IapPageControls&>(*this),
+                                     nodes_->NodeTable(), *net_, Edit_dmxuni, ComboBoxSend);
+    usart_ =
+        std::make_unique<UsartPage>(*this, static_cast<const UsartPageControls&>(*this), *iap_);
+    connect(SpeedButton10, &QPushButton::clicked, this, &TForm1::ClearLog);
 
     GroupBox1->installEventFilter(this);
     Label_fernwave->installEventFilter(this);
@@ -192,6 +208,10 @@ void TForm1::Log(const QString& line) {
 void TForm1::LogBatched(const QString& line) {
     log_->AppendBatched(line);
     qCInfo(lcMessageLog, "%s", qUtf8Printable(line));
+}
+
+void TForm1::ClearLog() {
+    Message->clear();
 }
 
 void TForm1::FlushScreen() {
@@ -531,15 +551,10 @@ void TForm1::OnTick() {
     ++ticksRun_;
 
     QWidget* page = PageControl1->currentWidget();
-    if (page == TabSheet6 && iap_->NetIapState() != IapPage::kStopped) {
-        const int period = 3 * (ComboBoxSpeed->currentIndex() + 1);
-        if (IapTickCounter >= period) {
-            iap_->NetIapStep();
-            IapTickCounter = 0;
-        }
-        ++IapTickCounter;
-    } else if (page == TabSheet5 && usart_->SessionState() != 0) {
-        usart_->SerialSessionStep();
+    if (page == TabSheet6) {
+        iap_->TickJob();
+    } else if (page == TabSheet5) {
+        usart_->TickJob();
     } else if (page == TabSheet3) {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
@@ -587,10 +602,10 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
     }
     switch (route) {
     case artnet::Route::PollReply:
-        nodes_->HandleArtPollReply(fromIp);
+        nodes_->HandleArtPollReply(datagram, fromIp);
         break;
     case artnet::Route::IpProgReply:
-        nodes_->HandleArtIpProgReply(fromIp);
+        nodes_->HandleArtIpProgReply(datagram, fromIp);
         break;
     case artnet::Route::TodData:
         rdm_->HandleTodData(fromIp);

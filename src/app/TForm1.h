@@ -45,6 +45,7 @@ class UdpEndpoint;
 class UpDown;
 
 class Language;
+class LayoutKit;
 class MessageLog;
 class NetTools;
 class NodePage;
@@ -95,6 +96,7 @@ public:
     void FlushScreen();
     const MessageLog& messageLog() const { return *log_; }
     void ShowError(const QString& message) override; // the standard error display
+    void ClearLog() override;                        // SpeedButton10
     // A received datagram that failed a check and changed nothing: says why, rate-limited.
     void LogIgnored(const QString& fromIp, const QString& cause) override {
         ignored_.Ignore(fromIp, cause);
@@ -155,7 +157,6 @@ public:
 
     RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep
     std::uint32_t TimerId = 0;
-    std::int32_t IapTickCounter = 0;
     float GridWidthRatio = 0.0f; // 0 until start-up takes it: the grid keeps its columns
     float SceneListWidthRatio = 1.0f;
     static constexpr std::size_t kShowFileBufferSize = 1048576;
@@ -186,7 +187,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildLayout();           // TForm1Layout.cpp
+    void BuildLayout(); // TForm1Layout.cpp
+    // TForm1PageLayouts.cpp: one page each, in tab order.
+    void BuildArtNetPage(LayoutKit& kit);
+    void BuildRdmPage(LayoutKit& kit);
+    void BuildDmxPage(LayoutKit& kit);
+    void BuildViewPage(LayoutKit& kit);
+    void BuildUsartPage(LayoutKit& kit);
+    void BuildIapPage(LayoutKit& kit);
     void ApplyDesignAppearance(); // TForm1Layout.cpp
     void LoadPictures();
     void RestoreTreeWidth();
@@ -219,6 +227,6 @@ private:
     std::unique_ptr<NodePage> nodes_;
     std::unique_ptr<RdmPage> rdm_;
     std::unique_ptr<DmxPage> dmx_;
+    std::unique_ptr<IapPage> iap_; // before usart_, which uses its image store
     std::unique_ptr<UsartPage> usart_;
-    std::unique_ptr<IapPage> iap_;
 };
