@@ -501,6 +501,16 @@ TickSchedule::Clock::time_point TForm1::TickNow() const {
     return options_.tickClock ? options_.tickClock() : TickSchedule::Clock::now();
 }
 
+std::int64_t TForm1::ArrivalNs() const {
+    // The receive thread noted the time with the datagram: no clock read per packet. A stepped
+    // clock, or a datagram handed in directly, is timed on the tick's clock.
+    const std::int64_t arrival = NMUDP1->ArrivalNs();
+    if (arrival != 0 && !options_.tickClock)
+        return arrival;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(TickNow().time_since_epoch())
+        .count();
+}
+
 void TForm1::TickTimerFired() {
     if (TimerId == 0)
         return;
@@ -610,10 +620,8 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
         rdm_->HandleRdmResponse(fromIp);
         break;
     case artnet::Route::Dmx:
-        dmx_->sourceLists.CountSource(
-            datagram, fromIp,
-            std::chrono::duration_cast<std::chrono::nanoseconds>(TickNow().time_since_epoch())
-                .count());
+        if (options_.countSources)
+            dmx_->sourceLists.CountSource(datagram, fromIp, ArrivalNs());
         dmx_->monitor.HandleArtDmx(datagram, fromIp);
         break;
     case artnet::Route::Drop:

@@ -79,6 +79,9 @@ public:
         std::optional<std::vector<net::AdapterAddress>> adapters;
         // The tick's clock; empty: the steady clock (tests step their own).
         std::function<TickSchedule::Clock::time_point()> tickClock;
+        // Who sends what, counted for every ArtDmx; off only in the flood benchmark, which
+        // measures the receive path with and without it.
+        bool countSources = true;
     };
 
     explicit TForm1(const Options& options);
@@ -204,6 +207,7 @@ private:
     void ReportPortUse(bool bound, const QString& bindError);
     void Register(QObject* component) { components_.push_back(component); }
     TickSchedule::Clock::time_point TickNow() const;
+    std::int64_t ArrivalNs() const; // of the datagram in hand
 
     Options options_;
     artnet::ArtNetLink link_;

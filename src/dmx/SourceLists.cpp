@@ -29,6 +29,31 @@ QString NodeNameAt(const artnet::NodeTable& nodes, std::uint32_t ipv4) {
     return {};
 }
 
+// The sender's address as a number, read in one pass: it is read for every packet, and the
+// text is the receive path's own, written from the number (QHostAddress's general parser
+// costs ~100 ns). Anything else is left to that parser.
+std::uint32_t SenderIpv4(const QString& text) {
+    std::uint32_t ip = 0, part = 0;
+    int digits = 0, dots = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9' && digits < 3) {
+            part = part * 10 + (u - u'0');
+            ++digits;
+        } else if (u == u'.' && digits > 0 && dots < 3 && part <= 255) {
+            ip = ip << 8 | part;
+            part = 0;
+            digits = 0;
+            ++dots;
+        } else {
+            return QHostAddress(text).toIPv4Address();
+        }
+    }
+    if (dots != 3 || digits == 0 || part > 255)
+        return QHostAddress(text).toIPv4Address();
+    return ip << 8 | part;
+}
+
 } // namespace
 
 SourceLists::SourceLists(PageHost& host, const ViewPageControls& controls,
@@ -47,13 +72,8 @@ void SourceLists::CountSource(std::span<const std::uint8_t> datagram, const QStr
     const dmx::ArtDmxData data = dmx::CheckArtDmxData(datagram);
     if (data.problem)
         return; // the monitor says why, when it is shown
-    // Packets come from few senders: the address text is parsed only when it changes.
-    if (fromIp != lastSourceText_) {
-        lastSourceText_ = fromIp;
-        lastSourceIpv4_ = QHostAddress(fromIp).toIPv4Address();
-    }
     const dmx::SourceTable::Recorded recorded =
-        Sources.Record(header.universe, lastSourceIpv4_, header.sequence,
+        Sources.Record(header.universe, SenderIpv4(fromIp), header.sequence,
                        datagram.subspan(artnet::kDmxDataOffset, data.channels), nowNs);
     if (recorded.replacedSource)
         host_.Log(QStringLiteral("Universe %1 has more than %2 sources: %3, silent longest, is no "

@@ -43,6 +43,4 @@ private:
     ViewMonitor& monitor_;
     std::int64_t sourcesSweptNs_ = 0;
     std::optional<std::int64_t> sourcesShownNs_; // last refresh of the source list
-    QString lastSourceText_;
-    std::uint32_t lastSourceIpv4_ = 0;
 };
