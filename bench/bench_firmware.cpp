@@ -1,12 +1,12 @@
 // Firmware images: the CRC over a full slot, bitwise and table-driven; loading the HEX file of
 // an image with its one log line per data byte, alone and into the window's message log.
 
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/IapPage.h"
+#include "ui/LogView.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

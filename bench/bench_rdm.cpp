@@ -1,13 +1,13 @@
 // RDM: request frames, merging a table of devices into a full responder list, the sort that
 // opens the patch view, and decoding a DEVICE_INFO answer into the page.
 
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmPage.h"
+#include "ui/LogView.h"
 
 #include <QApplication>
 #include <QComboBox>

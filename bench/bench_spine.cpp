@@ -1,10 +1,10 @@
 // Receive path, ArtDmx build and log append of the main window.
 
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "artnet/ArtNetLink.h"
 #include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
+#include "ui/LogView.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
 // Cost of one ArtPollReply: the parse and table look-up alone, and the whole handler on the
 // real window (log line, page boxes, tree text), for a known node and for a new one.
 
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "artnet/NodePage.h"
 #include "artnet/NodeProtocol.h"
 #include "artnet/UdpEndpoint.h"
 #include "common/QtBenchMain.h"
 #include "common/Spawn.h"
+#include "ui/LogView.h"
 
 #include <QApplication>
 #include <QEventLoop>

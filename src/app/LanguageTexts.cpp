@@ -1,8 +1,8 @@
 #include "app/LanguageTexts.h"
 
-#include "app/LogView.h"
 #include "app/SettingsFiles.h"
-#include "app/ToggleCaption.h"
+#include "ui/LogView.h"
+#include "ui/ToggleCaption.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

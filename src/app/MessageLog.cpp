@@ -1,6 +1,6 @@
 #include "app/MessageLog.h"
 
-#include "app/LogView.h"
+#include "ui/LogView.h"
 
 #include <QTimer>
 

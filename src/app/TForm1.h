@@ -7,7 +7,14 @@
 #include "app/RdmSweeps.h"
 #include "app/TickSchedule.h"
 #include "artnet/ArtNetLink.h"
+#include "artnet/NodePageControls.h"
+#include "dmx/DmxPageControls.h"
+#include "dmx/ViewPageControls.h"
+#include "firmware/IapPageControls.h"
 #include "net/Ipv4.h"
+#include "rdm/RdmPageControls.h"
+#include "serial/UsartPageControls.h"
+#include "ui/PageHost.h"
 
 #include <QString>
 #include <QWidget>
@@ -39,6 +46,7 @@ class UdpEndpoint;
 class UpDown;
 
 class Language;
+class LayoutKit;
 class MessageLog;
 class NetTools;
 class NodePage;
@@ -48,7 +56,14 @@ class UsartPage;
 class IapPage;
 class TForm2;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget,
+               public PageHost,
+               public NodePageControls,
+               public RdmPageControls,
+               public DmxPageControls,
+               public ViewPageControls,
+               public UsartPageControls,
+               public IapPageControls {
     Q_OBJECT
 public:
     struct Options {
@@ -65,6 +80,9 @@ public:
         std::optional<std::vector<net::AdapterAddress>> adapters;
         // The tick's clock; empty: the steady clock (tests step their own).
         std::function<TickSchedule::Clock::time_point()> tickClock;
+        // Who sends what, counted for every ArtDmx; off only in the flood benchmark, which
+        // measures the receive path with and without it.
+        bool countSources = true;
     };
 
     explicit TForm1(const Options& options);
@@ -72,28 +90,34 @@ public:
     ~TForm1() override;
 
     // --- services for the pages -------------------------------------------------------
-    void Log(const QString& line); // appends one line to MessageLog
+    void Log(const QString& line) override; // appends one line to MessageLog
     // A line logged at packet rate: shown with the others of its tick in one batch.
-    void LogBatched(const QString& line);
+    void LogBatched(const QString& line) override;
     // Collected log lines and the VIEW grid onto the screen now (else at the next refresh).
     void FlushScreen();
     const MessageLog& messageLog() const { return *log_; }
-    void ShowError(const QString& message); // the standard error display
+    void ShowError(const QString& message) override; // the standard error display
+    void ClearLog() override;                        // SpeedButton10
     // A received datagram that failed a check and changed nothing: says why, rate-limited.
-    void LogIgnored(const QString& fromIp, const QString& cause) { ignored_.Ignore(fromIp, cause); }
+    void LogIgnored(const QString& fromIp, const QString& cause) override {
+        ignored_.Ignore(fromIp, cause);
+    }
     std::function<void(const QString&)> errorDisplay; // replaced by tests
     // Asks before an action that reaches beyond what the technician pointed at; true to go on.
-    bool Confirm(const QString& question);
+    bool Confirm(const QString& question) override;
     std::function<bool(const QString&)> confirmDisplay; // replaced by tests
 
     // Sends bytes 0..length-1 of ArtNetTxBuffer to host:remote port. From a click a failure
     // throws (the error display shows it); from the tick it is logged once until a send works.
-    bool SendArtNetPacket(const QString& host, std::size_t length);
+    bool SendArtNetPacket(const QString& host, std::size_t length) override;
+    std::span<std::uint8_t> Tx() override { return link_.Tx(); }
+    std::uint8_t TakeSequence() override { return link_.TakeSequence(); }
     artnet::ArtNetLink& link() { return link_; }
     UdpEndpoint* endpoint() const { return NMUDP1; }
     const Options& options() const { return options_; }
-    QString ProgramFile(const QString& name) const; // name beside the program file
-    QString DataFile(const QString& name) const;    // name in the working folder
+    QString ProgramFile(const QString& name) const override;
+    QString DataFile(const QString& name) const override;
+    QString Text(const QString& key, const QString& fallback) const override;
 
     // Controls and non-visual components in layout order (the walk of the language files).
     const std::vector<QObject*>& Components() const { return components_; }
@@ -134,7 +158,6 @@ public:
 
     RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep
     std::uint32_t TimerId = 0;
-    std::int32_t IapTickCounter = 0;
     float GridWidthRatio = 0.0f; // 0 until start-up takes it: the grid keeps its columns
     float SceneListWidthRatio = 1.0f;
     static constexpr std::size_t kShowFileBufferSize = 1048576;
@@ -158,88 +181,21 @@ public:
     QPushButton* SpeedButton10;
     UdpEndpoint* NMUDP1;
 
-    // --- page "Art-Net" ------------------------------------------------------------------
-    QWidget* TabSheet1;
-    QLabel *Label2, *Label3, *Label4, *Label5, *Label11, *Label12;
-    QLabel *Label28, *Label29, *Label30, *Label31;
-    QComboBox* ComboBox_MAC;
-    QLineEdit *Edit_IPAddr, *Edit_Mask, *Edit_gateway;
-    QComboBox* ComboBox_dhcp;
-    std::array<QLineEdit*, 4> Edit_Universe{}; // Edit_Universe1..4
-    std::array<UpDown*, 4> UpDownUniverse{};   // UpDownUniverse1..4
-    QPushButton *SpeedButton4, *SpeedButton25, *SpeedButton6, *SpeedButton7, *SpeedButton71;
-    QLabel* ImageA;
-    QFrame* Bevel1;
-
-    // --- page "RDM" ----------------------------------------------------------------------
-    QWidget* TabSheet2;
-    QLabel *LabelUIDnum, *Label7, *Label8, *Label10, *Label13, *Label14, *Label15, *Label16, *port;
-    QComboBox *ComboBox_UID, *ComboBox_Port;
-    QLineEdit *Edit_footprint, *Edit_address;
-    UpDown* UpDown3;
-    QComboBox* ComboBox_personality;
-    QLineEdit *Edit_DeviceName, *Edit_Manu, *Edit_Category, *Edit_Model;
-    QPushButton *SpeedButton8, *SpeedButton9, *BitBtn_Identify;
-    QLabel* ImageB;
-
-    // --- page "DMX" ----------------------------------------------------------------------
-    QWidget* TabSheet3;
-    std::array<QScrollBar*, 12> ScrollBar{}; // ScrollBar1..12 (faders)
-    std::array<QLabel*, 12> Label_D{};       // levels above the faders
-    std::array<QLabel*, 12> Label_C{};       // channel numbers below the faders
-    QScrollBar* ScrollBarDMX;
-    QLabel* Label6;
-    QLineEdit* Edit_dmxuni;
-    UpDown* UpDowndmxuni;
-    QPushButton* SpeedButton11;
-    QTreeWidget* ListView1;
-    QPushButton *SpeedButton_Add, *SpeedButton_Delete, *SpeedButton18, *SpeedButton22;
-    QLabel *Label25, *Label26;
-    QComboBox *ComboBox_Fade, *ComboBox_Hold;
-
-    // --- page "VIEW" ---------------------------------------------------------------------
-    QWidget* TabSheet4;
-    QLabel* Label21;
-    QLineEdit* Edit_viewuni;
-    UpDown* UpDownviewuni;
-    QTableWidget* StringGrid;
-    QPushButton *SpeedButton23, *SpeedButton24;
-    QLabel* ImageC;
-    // Beside the grid: who sends the watched universe.
-    QLabel *LabelSources, *LabelSourceWarning;
-    QTreeWidget* ListViewSources;
-    // Every universe seen, under one row that is collapsed at start; a click picks one.
-    QTreeWidget* ListViewUniverses;
-
-    // --- page "USART" --------------------------------------------------------------------
-    QWidget* TabSheet5;
-    QLabel *Label17, *Label19, *Label20, *Label22, *Label23, *Label24;
-    QComboBox *ComboBoxPort, *ComboBoxIP;
-    QLineEdit *Edit_MYIP, *Edit_MYMASK, *Edit_MYGW, *Edit_Myuniverse;
-    UpDown* UpDownMyuniverse;
-    QPushButton *SpeedButtonReadIP, *SpeedButtonWriteIP, *SpeedButton14;
-    QGroupBox* GroupBox2;
-    QLabel* Label18;
-    QPushButton *SpeedButton15, *SpeedButton12, *SpeedButton13, *SavePatch;
-    QProgressBar* ProgressBarIAP;
-
-    // --- page "IAP" ----------------------------------------------------------------------
-    QWidget* TabSheet6;
-    QLabel* Label27;
-    QLineEdit* EditIAP;
-    QPushButton *SpeedButton16, *SpeedButton17, *SpeedButton19;
-    QComboBox* ComboBoxSpeed;
-    QProgressBar* ProgressBarNetIAP;
-    QPlainTextEdit* Memo1;
-    QFrame* PanelSave;
-    QPushButton* SpeedButtonSave;
+    // The pages' controls are the bases above, so each keeps its layout name here too.
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildLayout();           // TForm1Layout.cpp
+    void BuildLayout(); // TForm1Layout.cpp
+    // TForm1PageLayouts.cpp: one page each, in tab order.
+    void BuildArtNetPage(LayoutKit& kit);
+    void BuildRdmPage(LayoutKit& kit);
+    void BuildDmxPage(LayoutKit& kit);
+    void BuildViewPage(LayoutKit& kit);
+    void BuildUsartPage(LayoutKit& kit);
+    void BuildIapPage(LayoutKit& kit);
     void ApplyDesignAppearance(); // TForm1Layout.cpp
     void LoadPictures();
     void RestoreTreeWidth();
@@ -252,6 +208,7 @@ private:
     void ReportPortUse(bool bound, const QString& bindError);
     void Register(QObject* component) { components_.push_back(component); }
     TickSchedule::Clock::time_point TickNow() const;
+    std::int64_t ArrivalNs() const; // of the datagram in hand
 
     Options options_;
     artnet::ArtNetLink link_;
@@ -271,6 +228,6 @@ private:
     std::unique_ptr<NodePage> nodes_;
     std::unique_ptr<RdmPage> rdm_;
     std::unique_ptr<DmxPage> dmx_;
+    std::unique_ptr<IapPage> iap_; // before usart_, which uses its image store
     std::unique_ptr<UsartPage> usart_;
-    std::unique_ptr<IapPage> iap_;
 };

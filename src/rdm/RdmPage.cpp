@@ -1,9 +1,9 @@
 #include "rdm/RdmPage.h"
 
-#include "app/GuardedSlot.h"
-#include "app/NumericBox.h"
+#include "ui/GuardedSlot.h"
+#include "ui/NumericBox.h"
 #include "app/TForm1.h"
-#include "app/ToggleCaption.h"
+#include "ui/ToggleCaption.h"
 #include "artnet/NodePage.h"
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"

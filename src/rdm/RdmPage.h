@@ -1,7 +1,7 @@
 #pragma once
 // RDM discovery, parameter messages and the RDM page.
 
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 #include "rdm/RdmAnswerWatch.h"
 #include "rdm/RdmPacer.h"
 #include "rdm/RdmResponseCheck.h"

@@ -1,10 +1,10 @@
 #include "rdm/TForm2.h"
 
-#include "app/GuardedSlot.h"
+#include "ui/GuardedSlot.h"
 #include "app/Language.h"
-#include "app/NumericBox.h"
+#include "ui/NumericBox.h"
 #include "app/TForm1.h"
-#include "app/ToggleCaption.h"
+#include "ui/ToggleCaption.h"
 #include "dmx/DmxPage.h"
 #include "rdm/PatchLevels.h"
 #include "rdm/PatchListFile.h"

@@ -2,7 +2,7 @@
 // The RDM patch window: the channel map of all responders, their list, twelve faders on a
 // sliding window of channels, the patch list files and the writing of the start addresses.
 
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 #include "rdm/PatchMap.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 // The real main window on loopback, for the Art-Net page tests.
 
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "artnet/NodePage.h"
 #include "common/TestWindow.h"
+#include "ui/LogView.h"
 
 #include <QComboBox>
 #include <QStringList>

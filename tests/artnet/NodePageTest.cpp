@@ -3,8 +3,8 @@
 
 #include "NodePageFixture.h"
 
-#include "app/NumericBox.h"
-#include "app/UpDown.h"
+#include "ui/NumericBox.h"
+#include "ui/UpDown.h"
 #include "artnet/UdpEndpoint.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The edit box + spin button pattern other pages reuse, wired as the start address box
 // (1 to 512: out-of-range text is clamped, the spin position left alone).
 
-#include "app/NumericBox.h"
-#include "app/UpDown.h"
+#include "ui/NumericBox.h"
+#include "ui/UpDown.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -2,9 +2,9 @@
 // A main window on loopback-safe settings: any free UDP port, a temporary folder for settings
 // and data files, no running tick, and errors collected instead of shown in a message box.
 
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
+#include "ui/LogView.h"
 
 #include <QComboBox>
 #include <QHostAddress>
@@ -22,7 +22,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 // Every endpoint of the test program refuses, and fails the test on, a destination outside
-// 127.0.0.0/8: a test must never send onto the machine's real networks. test_main installs it.
+// 127.0.0.0/8: a test must never send onto the machine's real networks. the test main installs it.
 inline void InstallLoopbackGuard() {
     UdpEndpoint::SetDestinationGuard([](const QHostAddress& destination) {
         bool v4 = false;

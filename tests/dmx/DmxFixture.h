@@ -2,10 +2,10 @@
 // A main window on loopback with its own folder, a receiver for what it sends, and helpers
 // to hand it datagrams.
 
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "dmx/DmxPage.h"
+#include "ui/LogView.h"
 
 #include <QComboBox>
 #include <QHostAddress>

@@ -4,13 +4,13 @@
 // simulator on loopback.
 
 #include "app/Language.h"
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
 #include "dmx/DmxPage.h"
 #include "rdm/TForm2.h"
 #include "sim/DmxSource.h"
 #include "sim/NodeSimulator.h"
+#include "ui/LogView.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "DmxFixture.h"
 
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 
 #include <QFile>
 #include <QLineEdit>

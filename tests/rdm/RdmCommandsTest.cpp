@@ -2,7 +2,7 @@
 
 #include "RdmWindowFixture.h"
 
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 
 #include <QLineEdit>
 #include <QPushButton>

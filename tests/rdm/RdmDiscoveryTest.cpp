@@ -2,7 +2,7 @@
 
 #include "RdmWindowFixture.h"
 
-#include "app/NumericBox.h"
+#include "ui/NumericBox.h"
 #include "app/RdmSweeps.h"
 
 #include <QLabel>

@@ -2,12 +2,12 @@
 // The real window against two simulated nodes on loopback with RDM responders behind their
 // ports, both port A lines on universe 0.
 
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "rdm/RdmPage.h"
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
+#include "ui/LogView.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The RDM page's buttons, the responder choice and the start address box.
 
 #include "RdmWindowFixture.h"
-#include "app/LogView.h"
+#include "ui/LogView.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

@@ -2,11 +2,11 @@
 // The real main window on loopback, with a socket standing in for the nodes: it receives
 // what the tool sends. Datagrams from the nodes are handed to the window directly.
 
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmPage.h"
+#include "ui/LogView.h"
 
 #include <QByteArray>
 #include <QComboBox>

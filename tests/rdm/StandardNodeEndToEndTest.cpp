@@ -2,7 +2,6 @@
 // Art-Net 4 nodes (one ArtPollReply per port, ArtTodRequest only, ArtTodData with Port 1 per
 // bind, broadcast), node 3 a NOVAGATE node; four responders behind each of the four ports.
 
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "rdm/RdmPage.h"
@@ -10,6 +9,7 @@
 #include "sim/RdmNodeBus.h"
 #include "sim/SimWire.h"
 #include "sim/StandardNode.h"
+#include "ui/LogView.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "serial/UsartPage.h"
-#include "app/LogView.h"
+#include "ui/LogView.h"
 
 #include "ScriptedSerialLine.h"
 #include "app/TForm1.h"

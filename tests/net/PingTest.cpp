@@ -1,9 +1,9 @@
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "net/IcmpClient.h"
 #include "net/IcmpPacket.h"
 #include "net/NetTools.h"
+#include "ui/LogView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "app/AccessibleNames.h"
 #include "app/Language.h"
+#include "app/AccessibleNames.h"
 #include "app/LanguageFile.h"
-#include "app/LogView.h"
 #include "app/SettingsFiles.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "dmx/DmxPage.h"
 #include "rdm/TForm2.h"
+#include "ui/LogView.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ protected:
     // Until the DMX page renews its labels there is nothing to look at.
     bool DmxPageRenewsLabels() {
         form->Label_C[0]->setText(QStringLiteral("probe"));
-        form->dmx().RenewFaderLabels();
+        form->dmx().faders.RenewFaderLabels();
         return form->Label_C[0]->text() != QLatin1String("probe");
     }
 

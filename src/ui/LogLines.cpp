@@ -1,4 +1,4 @@
-#include "app/LogLines.h"
+#include "ui/LogLines.h"
 
 #include <algorithm>
 

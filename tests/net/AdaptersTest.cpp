@@ -1,9 +1,9 @@
 #include "app/Language.h"
-#include "app/LogView.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "net/Ipv4.h"
 #include "net/NetTools.h"
+#include "ui/LogView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The firmware buttons of the USART and IAP pages on the real window, and the network update
 // paced by the tick, received on a loopback socket.
 
+#include "firmware/IapPage.h"
 #include "artnet/NodePage.h"
 #include "common/TestWindow.h"
-#include "firmware/IapPage.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 
 #include <QBoxLayout>
 #include <QToolButton>

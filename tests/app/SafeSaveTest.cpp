@@ -2,14 +2,14 @@
 // keeps its permissions and its link, a failed save leaves the old file and no temporary file.
 // And start-up reads only regular files: a named pipe in place of one never holds it.
 
-#include "app/LogView.h"
+#include "files/SafeSave.h"
 #include "app/ProfileFile.h"
 #include "common/FileSizeLimit.h"
 #include "common/TestWindow.h"
 #include "dmx/ShowFile.h"
-#include "files/SafeSave.h"
 #include "firmware/FirmwareImage.h"
 #include "rdm/PatchListFile.h"
+#include "ui/LogView.h"
 
 #include <QDir>
 #include <QFile>

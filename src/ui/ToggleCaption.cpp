@@ -1,4 +1,4 @@
-#include "app/ToggleCaption.h"
+#include "ui/ToggleCaption.h"
 
 #include <QAbstractButton>
 

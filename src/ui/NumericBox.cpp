@@ -1,4 +1,4 @@
-#include "app/NumericBox.h"
+#include "ui/NumericBox.h"
 
 #include <QEvent>
 #include <QKeyEvent>

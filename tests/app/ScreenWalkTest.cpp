@@ -4,13 +4,13 @@
 
 #include "app/Language.h"
 #include "app/LanguageFile.h"
-#include "app/LogView.h"
 #include "app/SettingsFiles.h"
 #include "app/TForm1.h"
-#include "app/ToggleCaption.h"
 #include "common/TestWindow.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
+#include "ui/LogView.h"
+#include "ui/ToggleCaption.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // frame at once; the universe goes to the main window's DMX page.
 
 #include "PatchWindowFixture.h"
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 
 #include <QComboBox>
 #include <QLineEdit>

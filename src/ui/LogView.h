@@ -7,7 +7,7 @@
 // mouse (Shift extends) or Ctrl+A, and copied with Ctrl+C or the context menu. A notice row
 // above the kept lines can say what was dropped.
 
-#include "app/LogLines.h"
+#include "ui/LogLines.h"
 
 #include <QAbstractScrollArea>
 #include <QString>

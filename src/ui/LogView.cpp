@@ -1,7 +1,7 @@
-#include "app/LogView.h"
+#include "ui/LogView.h"
 
-#include "app/QuietScrollBar.h"
-#include "app/RepaintPacer.h"
+#include "ui/QuietScrollBar.h"
+#include "ui/RepaintPacer.h"
 
 #include <QApplication>
 #include <QClipboard>

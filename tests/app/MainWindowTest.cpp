@@ -1,9 +1,9 @@
 // The main window as built: every control of the layout with its name, kind, default text,
 // items and visibility; start-up, resize and the tick's page dispatch.
 
-#include "app/LogView.h"
-#include "app/UpDown.h"
 #include "common/TestWindow.h"
+#include "ui/LogView.h"
+#include "ui/UpDown.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

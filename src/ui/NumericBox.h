@@ -2,7 +2,7 @@
 // Rules shared by the numeric boxes (universe boxes, start address, DMX, VIEW and USART
 // universes): the number a box holds, the key filter, and the spin and merge arithmetic.
 
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 
 #include <QString>
 

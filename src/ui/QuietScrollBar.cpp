@@ -1,4 +1,4 @@
-#include "app/QuietScrollBar.h"
+#include "ui/QuietScrollBar.h"
 
 #include <QStyle>
 #include <QStyleOptionSlider>

@@ -3,7 +3,7 @@
 
 #include "PatchWindowFixture.h"
 #include "app/Language.h"
-#include "app/UpDown.h"
+#include "ui/UpDown.h"
 
 #include <QDir>
 #include <QFile>

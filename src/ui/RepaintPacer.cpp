@@ -1,4 +1,4 @@
-#include "app/RepaintPacer.h"
+#include "ui/RepaintPacer.h"
 
 #include <QTimer>
 

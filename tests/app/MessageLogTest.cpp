@@ -1,10 +1,10 @@
 // The log box keeps the last 100,000 lines and says once how many older ones it dropped;
 // the log file keeps every line, rotated by size, in the user's state folder.
 
-#include "app/LogFile.h"
-#include "app/LogView.h"
 #include "app/MessageLog.h"
+#include "app/LogFile.h"
 #include "common/TestWindow.h"
+#include "ui/LogView.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,27 @@
+#pragma once
+// The "VIEW" page: the watched universe's levels and who sends them.
+// The layout builds these controls and keeps their layout names as object names; the page
+// is handed this struct and touches nothing else of the window.
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTreeWidget;
+class QWidget;
+class UpDown;
+
+struct ViewPageControls {
+    QWidget* TabSheet4 = nullptr;
+    QLabel* Label21 = nullptr;
+    QLineEdit* Edit_viewuni = nullptr;
+    UpDown* UpDownviewuni = nullptr;
+    QTableWidget* StringGrid = nullptr;
+    QPushButton *SpeedButton23 = nullptr, *SpeedButton24 = nullptr;
+    QLabel* ImageC = nullptr;
+    // Under the grid: who sends the watched universe.
+    QLabel *LabelSources = nullptr, *LabelSourceWarning = nullptr;
+    QTreeWidget* ListViewSources = nullptr;
+    // Every universe seen, under one row that is collapsed at start; a click picks one.
+    QTreeWidget* ListViewUniverses = nullptr;
+};
