@@ -95,7 +95,10 @@ TForm1::TForm1(const Options& options) : options_(options) {
     language_ = std::make_unique<Language>(*this);
     net_ = std::make_unique<NetTools>(*this);
     nodes_ = std::make_unique<NodePage>(*this);
-    rdm_ = std::make_unique<RdmPage>(*this);
+    rdm_ = std::make_unique<RdmPage>(*this, static_cast<const RdmPageControls&>(*this),
+                                     Edit_Universe, SpeedButton2, ComboBoxSend, sweeps);
+    rdm_->patchWindow = [this] { return form2_; };
+    nodes_->forgetResponders = [this] { rdm_->ClearUidList(); };
     dmx_ = std::make_unique<DmxPage>(*this);
     usart_ = std::make_unique<UsartPage>(*this);
     iap_ = std::make_unique<IapPage>(*this);
@@ -583,10 +586,10 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
         nodes_->HandleArtIpProgReply(fromIp);
         break;
     case artnet::Route::TodData:
-        rdm_->HandleTodData(fromIp);
+        rdm_->HandleTodData(datagram, fromIp);
         break;
     case artnet::Route::Rdm:
-        rdm_->HandleRdmResponse(fromIp);
+        rdm_->HandleRdmResponse(datagram, fromIp);
         break;
     case artnet::Route::Dmx:
         dmx_->CountSource(fromIp, std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -4,7 +4,6 @@
 // subsystem's tables and handlers.
 
 #include "app/IgnoredDatagramLog.h"
-#include "app/RdmSweeps.h"
 #include "app/TickSchedule.h"
 #include "artnet/ArtNetLink.h"
 #include "artnet/NodePageControls.h"
@@ -13,6 +12,7 @@
 #include "firmware/IapPageControls.h"
 #include "net/Ipv4.h"
 #include "rdm/RdmPageControls.h"
+#include "rdm/RdmSweeps.h"
 #include "serial/UsartPageControls.h"
 #include "ui/PageHost.h"
 

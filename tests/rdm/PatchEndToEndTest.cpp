@@ -1,6 +1,7 @@
 // The patch window against the simulator on loopback: two nodes with four responders behind
 // port A each, found and read by the RDM page, then dragged, written and identified.
 
+#include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
 #include "rdm/RdmNetworkFixture.h"
@@ -30,7 +31,7 @@ protected:
         StartNetwork({4, 1});
         if (HasFatalFailure())
             return;
-        patch = std::make_unique<TForm2>(*form);
+        patch = std::make_unique<TForm2>(LinkPatchWindow(*form));
         form->SetForm2(patch.get());
         patch->errorDisplay = [this](const QString& m) { errors << m; };
     }

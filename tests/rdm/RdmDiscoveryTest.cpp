@@ -2,8 +2,8 @@
 
 #include "RdmWindowFixture.h"
 
+#include "rdm/RdmSweeps.h"
 #include "ui/NumericBox.h"
-#include "app/RdmSweeps.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -62,12 +62,12 @@ TEST_F(Discovery, UniversesNotAnsweredWithinASecondAreAskedWithTodRequest) {
     ASSERT_EQ(sent.size(), 1u) << "one request for universe 258, asked twice";
     // ArtTodRequest, byte by byte.
     QByteArray expected("Art-Net\0\x00\x80\x00\x0e", 12);
-    expected += QByteArray(9, '\0');           // filler and spare
-    expected += '\x01';                        // 21 Net: 258 >> 8
-    expected += '\x00';                        // 22 Command: TodFull
-    expected += '\x01';                        // 23 AdCount
-    expected += '\x02';                       // 24 Address[0]: 258 & 0xFF
-    expected += QByteArray(31, '\0');          // the rest of Address[32]
+    expected += QByteArray(9, '\0');  // filler and spare
+    expected += '\x01';               // 21 Net: 258 >> 8
+    expected += '\x00';               // 22 Command: TodFull
+    expected += '\x01';               // 23 AdCount
+    expected += '\x02';               // 24 Address[0]: 258 & 0xFF
+    expected += QByteArray(31, '\0'); // the rest of Address[32]
     EXPECT_EQ(sent[0], expected);
     EXPECT_EQ(Log(),
               QStringList{QStringLiteral(

@@ -1,6 +1,7 @@
 // Writes reach only the responder chosen: the real window against two simulated nodes with six
 // responders each, while the tick runs both sweeps and the patch map keeps repainting.
 
+#include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "rdm/RdmNetworkFixture.h"
 #include "rdm/RdmPage.h"
@@ -44,7 +45,7 @@ protected:
         form->rdm().patchPacer.gapMs = 10;
         // Its current personality uses no channel: DEVICE_INFO reports start address 0xFFFF.
         Responder(kNoFootprint).personalities[1].footprint = 0;
-        patch = std::make_unique<TForm2>(*form);
+        patch = std::make_unique<TForm2>(LinkPatchWindow(*form));
         form->SetForm2(patch.get());
         patch->errorDisplay = [this](const QString& m) { errors << m; };
     }
