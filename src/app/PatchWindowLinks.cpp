@@ -6,7 +6,6 @@
 PatchWindowLinks LinkPatchWindow(TForm1& form) {
     return {form,
             form.rdm(),
-            form.sweeps,
             form.dmx(),
             form.Edit_dmxuni,
             form.UpDowndmxuni,

@@ -96,7 +96,7 @@ TForm1::TForm1(const Options& options) : options_(options) {
     net_ = std::make_unique<NetTools>(*this);
     nodes_ = std::make_unique<NodePage>(*this);
     rdm_ = std::make_unique<RdmPage>(*this, static_cast<const RdmPageControls&>(*this),
-                                     Edit_Universe, SpeedButton2, ComboBoxSend, sweeps);
+                                     Edit_Universe, SpeedButton2, ComboBoxSend);
     rdm_->patchWindow = [this] { return form2_; };
     nodes_->forgetResponders = [this] { rdm_->ClearUidList(); };
     dmx_ = std::make_unique<DmxPage>(*this);
@@ -536,13 +536,7 @@ void TForm1::OnTick() {
     } else if (page == TabSheet3) {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
-        const RdmSweeps::Actions actions{
-            [this](std::uint32_t row) { rdm_->RdmGetDeviceInfo(static_cast<int>(row)); },
-            [this](std::uint32_t row, std::uint8_t value) {
-                rdm_->RdmSetIdentify(static_cast<int>(row), value);
-            }};
-        sweeps.Step(static_cast<std::uint32_t>(ComboBox_UID->count()),
-                    form2_ ? form2_->SelectedRow() : -1, actions);
+        rdm_->TickJob();
     }
 }
 

@@ -12,7 +12,6 @@
 #include "firmware/IapPageControls.h"
 #include "net/Ipv4.h"
 #include "rdm/RdmPageControls.h"
-#include "rdm/RdmSweeps.h"
 #include "serial/UsartPageControls.h"
 #include "ui/PageHost.h"
 
@@ -150,7 +149,6 @@ public:
     UsartPage& usart() { return *usart_; }
     IapPage& iap() { return *iap_; }
 
-    RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep
     std::uint32_t TimerId = 0;
     std::int32_t IapTickCounter = 0;
     float GridWidthRatio = 0.0f; // 0 until start-up takes it: the grid keeps its columns

@@ -38,9 +38,9 @@ private:
 
 RdmPage::RdmPage(PageHost& host, const RdmPageControls& controls,
                  const std::array<QLineEdit*, 4>& universeBoxes, QPushButton* findButton,
-                 QComboBox* sendToBox, RdmSweeps& sweeps)
+                 QComboBox* sendToBox)
     : host_(host), c_(controls), universeBoxes_(universeBoxes), sendToBox_(sendToBox),
-      sweeps_(sweeps), answers_([this](std::uint64_t uid) {
+      answers_([this](std::uint64_t uid) {
           host_.Log(QStringLiteral("No answer from ") + QString::fromStdString(rdm::UidText(uid)));
       }) {
     clock = [] { return std::chrono::steady_clock::now(); };
@@ -74,6 +74,17 @@ RdmPage::RdmPage(PageHost& host, const RdmPageControls& controls,
     QObject::connect(c_.Edit_address, &QLineEdit::textChanged, [this] { Edit_addressChange(); });
     QObject::connect(c_.UpDown3, &UpDown::clicked,
                      [this](UpDown::Button button) { UpDown3Click(button); });
+}
+
+void RdmPage::TickJob() {
+    const RdmSweeps::Actions actions{
+        [this](std::uint32_t row) { RdmGetDeviceInfo(static_cast<int>(row)); },
+        [this](std::uint32_t row, std::uint8_t value) {
+            RdmSetIdentify(static_cast<int>(row), value);
+        }};
+    const TForm2* patch = patchWindow ? patchWindow() : nullptr;
+    sweeps.Step(static_cast<std::uint32_t>(c_.ComboBox_UID->count()),
+                patch ? patch->SelectedRow() : -1, actions);
 }
 
 // --- the page -----------------------------------------------------------------------------

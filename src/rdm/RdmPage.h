@@ -1,12 +1,13 @@
 #pragma once
 // RDM discovery, parameter messages and the RDM page. The page's work is split by purpose:
-// RdmPage.cpp (the page's controls), RdmPageDiscovery.cpp (ArtTod and the responder list),
-// RdmPageCommands.cpp (requests) and RdmPageAnswers.cpp (responses).
+// RdmPage.cpp (the page's controls and tick), RdmPageDiscovery.cpp (ArtTod, the responder
+// list), RdmPageCommands.cpp (requests) and RdmPageAnswers.cpp (responses).
 
 #include "rdm/RdmAnswerWatch.h"
 #include "rdm/RdmPacer.h"
 #include "rdm/RdmPageControls.h"
 #include "rdm/RdmResponseCheck.h"
+#include "rdm/RdmSweeps.h"
 #include "rdm/RdmUidList.h"
 #include "rdm/TodDiscovery.h"
 #include "ui/UpDown.h"
@@ -25,7 +26,6 @@ class PageHost;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class RdmSweeps;
 class TForm2;
 
 namespace patch {
@@ -35,17 +35,19 @@ struct PatchRow;
 class RdmPage {
 public:
     // universeBoxes: the Art-Net page's Edit_Universe1..4, the port-addresses discovery asks
-    // for; findButton and sendToBox: the window's "Find" button and send-to address; sweeps:
-    // the tick's DEVICE_INFO and identify sweeps, which the answers move on.
+    // for; findButton and sendToBox: the window's "Find" button and send-to address.
     RdmPage(PageHost& host, const RdmPageControls& controls,
             const std::array<QLineEdit*, 4>& universeBoxes, QPushButton* findButton,
-            QComboBox* sendToBox, RdmSweeps& sweeps);
+            QComboBox* sendToBox);
 
     // The patch window the page opens, once the window has one; set by the window.
     std::function<TForm2*()> patchWindow;
 
     // The responders, row i = entry i of ComboBox_UID (also the patch window's rows).
     rdm::UidTable RdmUidList;
+    // The DEVICE_INFO and identify sweeps over the list, one step per tick on this page.
+    RdmSweeps sweeps;
+    void TickJob();
     std::uint8_t RdmTransactionNumber = 0;
 
     // What the page's boxes show and where it came from. Filled only from answers of the
@@ -145,7 +147,6 @@ private:
     RdmPageControls c_;
     std::array<QLineEdit*, 4> universeBoxes_;
     QComboBox* sendToBox_;
-    RdmSweeps& sweeps_;
     bool fullReported_ = false;
     bool watchSends_ = false;
     bool readRunning_ = false; // the page's batch is a read (a new choice may cancel it)

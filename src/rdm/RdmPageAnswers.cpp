@@ -6,7 +6,6 @@
 #include "rdm/ArtTod.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmLabelText.h"
-#include "rdm/RdmSweeps.h"
 #include "ui/PageHost.h"
 
 #include <QComboBox>
@@ -99,7 +98,7 @@ void RdmPage::HandleRdmResponse(std::span<const std::uint8_t> datagram, const QS
         case rdm::kPidDeviceInfo:
             if (row < 0)
                 break;
-            sweeps_.OnDeviceInfoReply(static_cast<std::uint32_t>(c_.ComboBox_UID->count()), row);
+            sweeps.OnDeviceInfoReply(static_cast<std::uint32_t>(c_.ComboBox_UID->count()), row);
             if (carriesData)
                 ApplyDeviceInfo(row, response.data);
             else if (onPage && responseType == kResponseNack)

@@ -5,7 +5,6 @@
 
 #include "rdm/ArtTod.h"
 #include "rdm/PatchListFile.h"
-#include "rdm/RdmSweeps.h"
 #include "rdm/TodDataCheck.h"
 #include "ui/NumericBox.h"
 #include "ui/PageHost.h"
@@ -75,7 +74,7 @@ void RdmPage::HandleTodData(std::span<const std::uint8_t> datagram, const QStrin
     }
     const rdm::TodData tod = rdm::ParseTodData(datagram);
     discovery_.Answered(tod.portAddress);
-    sweeps_.DeviceInfoSweep.rounds = tod.commandResponse == 0 ? 2 : 0;
+    sweeps.DeviceInfoSweep.rounds = tod.commandResponse == 0 ? 2 : 0;
     // Matched by port-address: nodes that reply per bind say Port 1 for every port.
     if (tod.portAddress != SelectedPortAddress())
         return;

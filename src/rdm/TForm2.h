@@ -24,7 +24,6 @@ class QTreeWidget;
 class DmxPage;
 class PageHost;
 class RdmPage;
-class RdmSweeps;
 class TForm2;
 
 namespace rdm {
@@ -49,10 +48,9 @@ private:
 
 // What the patch window works with beyond its own controls; the main window fills it in.
 struct PatchWindowLinks {
-    PageHost& host;    // the log
-    RdmPage& rdm;      // the responder table and list, and the requests to the responders
-    RdmSweeps& sweeps; // the identify sweep follows the responder selected on the map
-    DmxPage& dmx;      // the output frame the faders move, the page's faders and its send
+    PageHost& host; // the log
+    RdmPage& rdm;   // the responder table and list, its requests and its identify sweep
+    DmxPage& dmx;   // the output frame the faders move, the page's faders and its send
     // The DMX page's universe box and arrows, kept in step with the window's own.
     QLineEdit* dmxUniverse;
     UpDown* dmxUniverseArrows;

@@ -5,7 +5,6 @@
 
 #include "rdm/PatchListFile.h"
 #include "rdm/RdmPage.h"
-#include "rdm/RdmSweeps.h"
 #include "rdm/RdmUidList.h"
 
 #include <QFile>
@@ -157,8 +156,8 @@ void TForm2::SpeedButton6Click() {
 
 void TForm2::SpeedButton7Click() {
     // A sweep still running would tell the selected responder to identify again.
-    links_.sweeps.IdentifySweep.rounds = 0;
-    links_.sweeps.IdentifySweep.index = 0;
+    links_.rdm.sweeps.IdentifySweep.rounds = 0;
+    links_.rdm.sweeps.IdentifySweep.index = 0;
     RdmPage& rdm = links_.rdm;
     std::vector<RdmPacer::Step> steps;
     for (int i = 0; i < RowCount(); ++i) {

@@ -3,7 +3,7 @@
 
 #include "rdm/TForm2.h"
 
-#include "rdm/RdmSweeps.h"
+#include "rdm/RdmPage.h"
 #include "rdm/RdmUidList.h"
 #include "ui/PageHost.h"
 
@@ -66,7 +66,7 @@ void TForm2::PaintBox1Paint(QPainter& canvas) {
     painting_ = true;
     ShowSelectedUid();
     painting_ = false;
-    links_.sweeps.IdentifySweep.rounds = 2;
+    links_.rdm.sweeps.IdentifySweep.rounds = 2;
 }
 
 void TForm2::PaintBox1MouseDown(int x, int y) {

@@ -98,7 +98,8 @@ TEST_F(RdmWriteTarget, WritesReachOnlyTheChosenResponderWhileBothSweepsRun) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBox_UID->count() == 12; }, 3000));
     form->PageControl1->setCurrentWidget(form->TabSheet2);
     ASSERT_TRUE(form->CreateTimer());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->sweeps.DeviceInfoSweep.rounds == 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->rdm().sweeps.DeviceInfoSweep.rounds == 0; }, 10000));
 
     // The patch window open with a responder selected, its map repainted all the time (each
     // paint restarts the identify sweep), and the DEVICE_INFO sweep started again.
@@ -108,7 +109,7 @@ TEST_F(RdmWriteTarget, WritesReachOnlyTheChosenResponderWhileBothSweepsRun) {
     QTimer repaint;
     QObject::connect(&repaint, &QTimer::timeout, [&] { patch->PaintBox1->repaint(); });
     repaint.start(25);
-    form->sweeps.DeviceInfoSweep.rounds = 2;
+    form->rdm().sweeps.DeviceInfoSweep.rounds = 2;
     std::map<std::uint64_t, Settings> before = Snapshot();
 
     // The RDM page: read one responder, change all three settings, write.
