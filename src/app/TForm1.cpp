@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -93,15 +94,36 @@ TForm1::TForm1(const Options& options) : options_(options) {
     });
 
     language_ = std::make_unique<Language>(*this);
-    net_ = std::make_unique<NetTools>(*this);
-    nodes_ = std::make_unique<NodePage>(*this);
+    net_ = std::make_unique<NetTools>(
+        *this, NetToolsControls{ComboBox_IP, ComboBoxSend, SpeedButton71, Edit_IPAddr},
+        AdapterSettings{[this] { return language_->SavedAdapter; },
+                        [this](std::int32_t index) { language_->AdapterIndex = index; },
+                        [this](std::int32_t index, const std::string& address) {
+                            language_->AdapterIndex = index;
+                            language_->SavedAdapter = {address, index};
+                            language_->WriteAdapterIndex();
+                        }},
+        options_.adapters);
+    nodes_ = std::make_unique<NodePage>(
+        *this, static_cast<const NodePageControls&>(*this),
+        NodeSearchControls{TreeView1, SpeedButton1, SpeedButton3, ComboBoxSend}, *NMUDP1,
+        options_.localPort);
     rdm_ = std::make_unique<RdmPage>(*this, static_cast<const RdmPageControls&>(*this),
                                      Edit_Universe, SpeedButton2, ComboBoxSend);
     rdm_->patchWindow = [this] { return form2_; };
     nodes_->forgetResponders = [this] { rdm_->ClearUidList(); };
-    dmx_ = std::make_unique<DmxPage>(*this);
-    usart_ = std::make_unique<UsartPage>(*this);
-    iap_ = std::make_unique<IapPage>(*this);
+    const auto showOnPatchWindow = [this] { // its faders follow the DMX page's frame
+        if (form2_ && form2_->isVisible())
+            form2_->ShowFrame();
+    };
+    dmx_ = std::make_unique<DmxPage>(*this, static_cast<const DmxPageControls&>(*this),
+                                     static_cast<const ViewPageControls&>(*this), PageControl1,
+                                     ComboBoxSend, nodes_->NodeTable(), showOnPatchWindow);
+    iap_ = std::make_unique<IapPage>(*this, static_cast<const IapPageControls&>(*this),
+                                     nodes_->NodeTable(), *net_, Edit_dmxuni, ComboBoxSend);
+    usart_ =
+        std::make_unique<UsartPage>(*this, static_cast<const UsartPageControls&>(*this), *iap_);
+    connect(SpeedButton10, &QPushButton::clicked, this, &TForm1::ClearLog);
 
     GroupBox1->installEventFilter(this);
     Label_fernwave->installEventFilter(this);
@@ -197,9 +219,13 @@ void TForm1::LogBatched(const QString& line) {
     qCInfo(lcMessageLog, "%s", qUtf8Printable(line));
 }
 
+void TForm1::ClearLog() {
+    Message->clear();
+}
+
 void TForm1::FlushScreen() {
     log_->Flush();
-    dmx_->FlushScreen();
+    dmx_->monitor.FlushScreen();
 }
 
 void TForm1::ShowError(const QString& message) {
@@ -239,7 +265,7 @@ void TForm1::FormCreate() {
     CenterOnScreen(this);
     TreeView1->clear();                 // 6
     net_->ListLocalAdapters();          // 7
-    dmx_->ScrollBarDMXChange();         // 8
+    dmx_->faders.ScrollBarDMXChange();  // 8
     for (QScrollBar* fader : ScrollBar) // 9
         fader->setValue(255);
     FillStringGrid();       // 10
@@ -386,7 +412,7 @@ void TForm1::LoadShowFile() {
         Log(QStringLiteral("fernwave.show is %1 bytes; only the first %2 bytes were read")
                 .arg(fileSize)
                 .arg(kShowFileBufferSize));
-    dmx_->LoadShowRecords({showFileBuffer.data(), read.bytes.size()});
+    dmx_->scenes.LoadShowRecords({showFileBuffer.data(), read.bytes.size()});
     Log(QStringLiteral("Configuration Rows:") + QString::number(fileSize));
 }
 
@@ -478,6 +504,16 @@ TickSchedule::Clock::time_point TForm1::TickNow() const {
     return options_.tickClock ? options_.tickClock() : TickSchedule::Clock::now();
 }
 
+std::int64_t TForm1::ArrivalNs() const {
+    // The receive thread noted the time with the datagram: no clock read per packet. A stepped
+    // clock, or a datagram handed in directly, is timed on the tick's clock.
+    const std::int64_t arrival = NMUDP1->ArrivalNs();
+    if (arrival != 0 && !options_.tickClock)
+        return arrival;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(TickNow().time_since_epoch())
+        .count();
+}
+
 void TForm1::TickTimerFired() {
     if (TimerId == 0)
         return;
@@ -485,8 +521,8 @@ void TForm1::TickTimerFired() {
     const TickSchedule::Due due = tickSchedule_.Take(now);
     const std::int64_t nowNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-    dmx_->ForgetSilentSources(nowNs);
-    dmx_->RefreshSourceList(nowNs);
+    dmx_->sourceLists.ForgetSilentSources(nowNs);
+    dmx_->sourceLists.RefreshSourceList(nowNs);
     for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
         OnTick();
     if (due.run - 1 > kCatchUpWorthLogging)
@@ -524,15 +560,10 @@ void TForm1::OnTick() {
     ++ticksRun_;
 
     QWidget* page = PageControl1->currentWidget();
-    if (page == TabSheet6 && iap_->NetIapState() != IapPage::kStopped) {
-        const int period = 3 * (ComboBoxSpeed->currentIndex() + 1);
-        if (IapTickCounter >= period) {
-            iap_->NetIapStep();
-            IapTickCounter = 0;
-        }
-        ++IapTickCounter;
-    } else if (page == TabSheet5 && usart_->SessionState() != 0) {
-        usart_->SerialSessionStep();
+    if (page == TabSheet6) {
+        iap_->TickJob();
+    } else if (page == TabSheet5) {
+        usart_->TickJob();
     } else if (page == TabSheet3) {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
@@ -558,7 +589,7 @@ void TForm1::NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QS
 }
 
 void TForm1::UpdateScreen() {
-    dmx_->UpdateScreen();
+    dmx_->monitor.UpdateScreen();
 }
 
 void TForm1::DispatchArtNet(const QString& fromIp) {
@@ -574,10 +605,10 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
     }
     switch (route) {
     case artnet::Route::PollReply:
-        nodes_->HandleArtPollReply(fromIp);
+        nodes_->HandleArtPollReply(datagram, fromIp);
         break;
     case artnet::Route::IpProgReply:
-        nodes_->HandleArtIpProgReply(fromIp);
+        nodes_->HandleArtIpProgReply(datagram, fromIp);
         break;
     case artnet::Route::TodData:
         rdm_->HandleTodData(datagram, fromIp);
@@ -586,10 +617,9 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
         rdm_->HandleRdmResponse(datagram, fromIp);
         break;
     case artnet::Route::Dmx:
-        dmx_->CountSource(fromIp, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      TickNow().time_since_epoch())
-                                      .count());
-        dmx_->HandleArtDmx(fromIp);
+        if (options_.countSources)
+            dmx_->sourceLists.CountSource(datagram, fromIp, ArrivalNs());
+        dmx_->monitor.HandleArtDmx(datagram, fromIp);
         break;
     case artnet::Route::Drop:
         break;

@@ -44,6 +44,7 @@ class UdpEndpoint;
 class UpDown;
 
 class Language;
+class LayoutKit;
 class MessageLog;
 class NetTools;
 class NodePage;
@@ -77,6 +78,9 @@ public:
         std::optional<std::vector<net::AdapterAddress>> adapters;
         // The tick's clock; empty: the steady clock (tests step their own).
         std::function<TickSchedule::Clock::time_point()> tickClock;
+        // Who sends what, counted for every ArtDmx; off only in the flood benchmark, which
+        // measures the receive path with and without it.
+        bool countSources = true;
     };
 
     explicit TForm1(const Options& options);
@@ -91,6 +95,7 @@ public:
     void FlushScreen();
     const MessageLog& messageLog() const { return *log_; }
     void ShowError(const QString& message) override; // the standard error display
+    void ClearLog() override;                        // SpeedButton10
     // A received datagram that failed a check and changed nothing: says why, rate-limited.
     void LogIgnored(const QString& fromIp, const QString& cause) override {
         ignored_.Ignore(fromIp, cause);
@@ -150,7 +155,6 @@ public:
     IapPage& iap() { return *iap_; }
 
     std::uint32_t TimerId = 0;
-    std::int32_t IapTickCounter = 0;
     float GridWidthRatio = 0.0f; // 0 until start-up takes it: the grid keeps its columns
     float SceneListWidthRatio = 1.0f;
     static constexpr std::size_t kShowFileBufferSize = 1048576;
@@ -181,7 +185,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildLayout();           // TForm1Layout.cpp
+    void BuildLayout(); // TForm1Layout.cpp
+    // TForm1PageLayouts.cpp: one page each, in tab order.
+    void BuildArtNetPage(LayoutKit& kit);
+    void BuildRdmPage(LayoutKit& kit);
+    void BuildDmxPage(LayoutKit& kit);
+    void BuildViewPage(LayoutKit& kit);
+    void BuildUsartPage(LayoutKit& kit);
+    void BuildIapPage(LayoutKit& kit);
     void ApplyDesignAppearance(); // TForm1Layout.cpp
     void LoadPictures();
     void RestoreTreeWidth();
@@ -194,6 +205,7 @@ private:
     void ReportPortUse(bool bound, const QString& bindError);
     void Register(QObject* component) { components_.push_back(component); }
     TickSchedule::Clock::time_point TickNow() const;
+    std::int64_t ArrivalNs() const; // of the datagram in hand
 
     Options options_;
     artnet::ArtNetLink link_;
@@ -213,6 +225,6 @@ private:
     std::unique_ptr<NodePage> nodes_;
     std::unique_ptr<RdmPage> rdm_;
     std::unique_ptr<DmxPage> dmx_;
+    std::unique_ptr<IapPage> iap_; // before usart_, which uses its image store
     std::unique_ptr<UsartPage> usart_;
-    std::unique_ptr<IapPage> iap_;
 };

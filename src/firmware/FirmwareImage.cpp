@@ -186,6 +186,20 @@ ReadResult ReadWholeFile(const fs::path& file, std::span<std::uint8_t> slot) {
     return {ReadStatus::Ok, static_cast<std::int64_t>(size)};
 }
 
+// The line a read that failed logs; empty when the whole file was read.
+std::string ReadFailureLine(const ReadResult& read) {
+    switch (read.status) {
+    case ReadStatus::Ok:
+        return {};
+    case ReadStatus::OpenFailed:
+    case ReadStatus::ReadFailed:
+        return std::string(kFailToOpen);
+    case ReadStatus::TooLarge:
+        return TooLargeLine(read.size);
+    }
+    return std::string(kFailToOpen);
+}
+
 std::string ExtensionOf(const fs::path& file) {
     return file.filename().extension().string();
 }
@@ -205,15 +219,8 @@ void LoadSerialImage(const fs::path& file, FirmwareImage& image, const LogLines&
     slot.length = 0;
     slot.file.clear();
     const ReadResult read = ReadWholeFile(file, slot.data);
-    switch (read.status) {
-    case ReadStatus::Ok:
-        break;
-    case ReadStatus::OpenFailed:
-    case ReadStatus::ReadFailed:
-        log(kFailToOpen);
-        return;
-    case ReadStatus::TooLarge:
-        log(TooLargeLine(read.size));
+    if (const std::string failure = ReadFailureLine(read); !failure.empty()) {
+        log(failure);
         return;
     }
     log(SizeLine(read.size));
@@ -260,15 +267,8 @@ void LoadNetworkImage(const fs::path& file, FirmwareImage& image, const LogLines
         size = hex.length;
     } else {
         const ReadResult read = ReadWholeFile(file, slot.data);
-        switch (read.status) {
-        case ReadStatus::Ok:
-            break;
-        case ReadStatus::OpenFailed:
-        case ReadStatus::ReadFailed:
-            memo(kFailToOpen);
-            return;
-        case ReadStatus::TooLarge:
-            memo(TooLargeLine(read.size));
+        if (const std::string failure = ReadFailureLine(read); !failure.empty()) {
+            memo(failure);
             return;
         }
         size = read.size;

@@ -1,13 +1,12 @@
 #include "firmware/IapPage.h"
 
-#include "ui/GuardedSlot.h"
-#include "app/Language.h"
-#include "ui/NumericBox.h"
-#include "app/TForm1.h"
 #include "artnet/ArtNetPacket.h"
-#include "artnet/NodePage.h"
+#include "artnet/NodeProtocol.h"
 #include "net/Ipv4.h"
 #include "net/NetTools.h"
+#include "ui/GuardedSlot.h"
+#include "ui/NumericBox.h"
+#include "ui/PageHost.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -15,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -39,31 +39,29 @@ public:
     bool Send(bool marker, std::span<const std::uint8_t> payload) override {
         return page_.SendIapPacket(marker, payload);
     }
-    void Progress(int percent) override { page_.form_.ProgressBarNetIAP->setValue(percent); }
-    void Log(std::string_view line) override { page_.form_.Log(Utf8(line)); }
-    std::string MarkerText() override { return page_.form_.EditIAP->text().toStdString(); }
+    void Progress(int percent) override { page_.ui_.ProgressBarNetIAP->setValue(percent); }
+    void Log(std::string_view line) override { page_.host_.Log(Utf8(line)); }
+    std::string MarkerText() override { return page_.ui_.EditIAP->text().toStdString(); }
 
 private:
     IapPage& page_;
 };
 
-IapPage::IapPage(TForm1& form)
-    : form_(form), dialogs_(std::make_unique<QtFileDialogs>()),
+IapPage::IapPage(PageHost& host, const IapPageControls& controls, const artnet::NodeTable& nodes,
+                 const NetTools& net, QLineEdit* universeBox, QComboBox* sendBox)
+    : host_(host), ui_(controls), nodes_(nodes), net_(net), universeBox_(universeBox),
+      sendBox_(sendBox), dialogs_(std::make_unique<QtFileDialogs>()),
       io_(std::make_unique<SessionIo>(*this)) {
-    form_.EditIAP->setMaxLength(static_cast<int>(firmware::kMarkerSize));
-    QObject::connect(form_.SpeedButton15, &QPushButton::clicked, &form_,
-                     Guarded(form_, [this] { SpeedButton15Click(); }));
-    QObject::connect(form_.SavePatch, &QPushButton::clicked, &form_,
-                     Guarded(form_, [this] { SavePatchClick(); }));
-    QObject::connect(form_.SpeedButton16, &QPushButton::clicked, &form_,
-                     Guarded(form_, [this] { SpeedButton16Click(); }));
+    ui_.EditIAP->setMaxLength(static_cast<int>(firmware::kMarkerSize));
+    QObject::connect(ui_.SpeedButton16, &QPushButton::clicked, ui_.SpeedButton16,
+                     Guarded(host_, [this] { SpeedButton16Click(); }));
     // The layout binds no handler to this button; without it an ".IAP" file cannot be saved.
-    QObject::connect(form_.SpeedButtonSave, &QPushButton::clicked, &form_,
-                     Guarded(form_, [this] { SpeedButtonSaveClick(); }));
-    QObject::connect(form_.SpeedButton17, &QPushButton::clicked, &form_,
-                     Guarded(form_, [this] { SpeedButton17Click(); }));
-    QObject::connect(form_.SpeedButton19, &QPushButton::clicked, &form_,
-                     Guarded(form_, [this] { SpeedButton19Click(); }));
+    QObject::connect(ui_.SpeedButtonSave, &QPushButton::clicked, ui_.SpeedButtonSave,
+                     Guarded(host_, [this] { SpeedButtonSaveClick(); }));
+    QObject::connect(ui_.SpeedButton17, &QPushButton::clicked, ui_.SpeedButton17,
+                     Guarded(host_, [this] { SpeedButton17Click(); }));
+    QObject::connect(ui_.SpeedButton19, &QPushButton::clicked, ui_.SpeedButton19,
+                     Guarded(host_, [this] { SpeedButton19Click(); }));
 }
 
 IapPage::~IapPage() = default;
@@ -79,32 +77,37 @@ void IapPage::LogBatch(std::string_view lines) {
     for (QChar& c : text)
         if (c == QLatin1Char('\n') && ++n % kLinesPerBlock != 0)
             c = QChar(QChar::LineSeparator);
-    form_.Log(text);
+    host_.Log(text);
 }
 
 void IapPage::Memo(std::string_view lines) {
-    form_.Memo1->appendPlainText(Utf8(lines));
+    ui_.Memo1->appendPlainText(Utf8(lines));
+}
+
+// The file dialogs open over the window.
+QWidget* IapPage::DialogParent() const {
+    return ui_.TabSheet6->window();
 }
 
 // --- serial image file ----------------------------------------------------------------------
 
 void IapPage::SpeedButton15Click() {
     const QStringList files =
-        dialogs_->Open(&form_, {.filter = QStringLiteral("fernwave*.wd|*.wd;*.bin")});
+        dialogs_->Open(DialogParent(), {.filter = QStringLiteral("fernwave*.wd|*.wd;*.bin")});
     if (files.isEmpty())
         return;
     openDialog1Files_ = files;
-    form_.Message->clear();
-    form_.Log(QStringLiteral("您选择了 ") + QString::number(files.size()) +
+    host_.ClearLog();
+    host_.Log(QStringLiteral("您选择了 ") + QString::number(files.size()) +
               QStringLiteral(" 文件."));
-    form_.Log(files.first());
+    host_.Log(files.first());
 }
 
 void IapPage::LoadSerialImage() {
     if (openDialog1Files_.isEmpty())
         return;
     firmware::LoadSerialImage(LocalPath(openDialog1Files_.first()), image_,
-                              [this](std::string_view lines) { form_.Log(Utf8(lines)); });
+                              [this](std::string_view lines) { host_.Log(Utf8(lines)); });
 }
 
 void IapPage::SavePatchClick() {
@@ -119,17 +122,17 @@ void IapPage::SavePatchClick() {
 
 void IapPage::SpeedButton16Click() {
     if (session_.busy) {
-        form_.Log(kTransferRunning);
+        host_.Log(kTransferRunning);
         return;
     }
-    const QStringList files =
-        dialogs_->Open(&form_, {.filter = QStringLiteral("fernwave*.IAP|*.IAP;*.bin;*.HEX")});
+    const QStringList files = dialogs_->Open(
+        DialogParent(), {.filter = QStringLiteral("fernwave*.IAP|*.IAP;*.bin;*.HEX")});
     if (files.isEmpty())
         return;
     openDialog2Files_ = files;
-    form_.Memo1->clear();
-    form_.Memo1->appendPlainText(QStringLiteral("您选择了文件"));
-    form_.Memo1->appendPlainText(files.first());
+    ui_.Memo1->clear();
+    ui_.Memo1->appendPlainText(QStringLiteral("您选择了文件"));
+    ui_.Memo1->appendPlainText(files.first());
     firmware::LoadNetworkImage(
         LocalPath(files.first()), image_, [this](std::string_view lines) { LogBatch(lines); },
         [this](std::string_view lines) { Memo(lines); });
@@ -146,10 +149,10 @@ void IapPage::SpeedButtonSaveClick() {
 void IapPage::SaveSlot(int slot, const FileDialogs::Request& request, const QStringList& accepted) {
     const firmware::FirmwareImage::Slot& s = image_[slot];
     if (s.length <= 0) {
-        form_.Log(Utf8(firmware::kOpenFileFirst));
+        host_.Log(Utf8(firmware::kOpenFileFirst));
         return;
     }
-    const QString chosen = dialogs_->Save(&form_, request);
+    const QString chosen = dialogs_->Save(DialogParent(), request);
     if (chosen.isEmpty())
         return;
     // A name without the image extension would load back as another kind of file.
@@ -157,7 +160,7 @@ void IapPage::SaveSlot(int slot, const FileDialogs::Request& request, const QStr
     const std::string error =
         firmware::SaveImageFile(LocalPath(name), s.data.first(static_cast<std::size_t>(s.length)));
     if (!error.empty())
-        form_.Log(QString::fromStdString(error));
+        host_.Log(QString::fromStdString(error));
 }
 
 // --- network transfer -----------------------------------------------------------------------
@@ -166,16 +169,16 @@ void IapPage::SpeedButton17Click() {
     if (session_.busy)
         return;
     // Every node that hears the broadcast restarts into its loader and stops its show.
-    const QString host = form_.ComboBoxSend->currentText();
+    const QString host = sendBox_->currentText();
     const QString question =
-        form_.language()
+        host_
             .Text(QStringLiteral("ConfirmLoaderRestart"),
                   QStringLiteral("Restart every node that hears %1 into its firmware loader? "
                                  "%2 listed node(s) are on it; they stop their output until "
                                  "they get an image or are powered again."))
             .arg(host)
             .arg(NodesReached(host));
-    if (!form_.Confirm(question))
+    if (!host_.Confirm(question))
         return;
     session_.Restart(*io_);
 }
@@ -184,11 +187,10 @@ int IapPage::NodesReached(const QString& host) const {
     const std::optional<std::uint32_t> destination = net::ParseDotted(host.toStdString());
     if (!destination)
         return 0;
-    const std::uint32_t mask = net::SubnetMaskOf(*destination, form_.net().Listed());
-    const artnet::NodeTable& nodes = form_.nodes().NodeTable();
+    const std::uint32_t mask = net::SubnetMaskOf(*destination, net_.Listed());
     int reached = 0;
-    for (int i = 0; i < nodes.NodeCount(); ++i) {
-        const artnet::Ipv4& ip = nodes[i].ip;
+    for (int i = 0; i < nodes_.NodeCount(); ++i) {
+        const artnet::Ipv4& ip = nodes_[i].ip;
         const std::uint32_t address = static_cast<std::uint32_t>(ip[0]) << 24 |
                                       static_cast<std::uint32_t>(ip[1]) << 16 |
                                       static_cast<std::uint32_t>(ip[2]) << 8 | ip[3];
@@ -202,23 +204,29 @@ void IapPage::SpeedButton19Click() {
     const firmware::FirmwareImage::Slot& slot = image_[firmware::kNetworkSlot];
     const bool wasBusy = session_.busy != 0;
     if (session_.Start(!openDialog2Files_.isEmpty(), slot.length, *io_)) {
-        form_.Log(Utf8(firmware::SendingLine(slot)));
-        form_.ProgressBarNetIAP->setValue(0);
+        host_.Log(Utf8(firmware::SendingLine(slot)));
+        ui_.ProgressBarNetIAP->setValue(0);
     } else if (!wasBusy && !openDialog2Files_.isEmpty() && slot.length <= 0) {
-        form_.Log(openDialog2Files_.first() + QStringLiteral(" gave no image: open a good file"));
+        host_.Log(openDialog2Files_.first() + QStringLiteral(" gave no image: open a good file"));
     }
 }
 
-void IapPage::NetIapStep() {
-    session_.Step(image_, *io_);
+void IapPage::TickJob() {
+    if (session_.state == kStopped)
+        return;
+    const int period = 3 * (ui_.ComboBoxSpeed->currentIndex() + 1);
+    if (tickCounter_ >= period) {
+        session_.Step(image_, *io_);
+        tickCounter_ = 0;
+    }
+    ++tickCounter_;
 }
 
 bool IapPage::SendIapPacket(bool marker, std::span<const std::uint8_t> payload) {
     const std::int32_t universe =
-        numericbox::Clamp(numericbox::ReadNumber(form_.Edit_dmxuni->text()).value_or(0), 0, 32767);
-    artnet::ArtNetLink& link = form_.link();
+        numericbox::Clamp(numericbox::ReadNumber(universeBox_->text()).value_or(0), 0, 32767);
     const std::size_t length = artnet::BuildArtDmxLayout(
-        link.Tx(), marker ? artnet::OpIapStart : artnet::OpIapData, link.TakeSequence(),
+        host_.Tx(), marker ? artnet::OpIapStart : artnet::OpIapData, host_.TakeSequence(),
         static_cast<std::uint16_t>(universe), payload);
-    return form_.SendArtNetPacket(form_.ComboBoxSend->currentText(), length);
+    return host_.SendArtNetPacket(sendBox_->currentText(), length);
 }

@@ -3,13 +3,15 @@
 // serial firmware update. The buttons only start the session; its steps, run by the tick
 // while this page is shown, do all the port work.
 
-#include "ui/UpDown.h"
 #include "serial/SerialSession.h"
+#include "serial/UsartPageControls.h"
+#include "ui/UpDown.h"
 
 #include <cstdint>
 #include <memory>
 
-class TForm1;
+class IapPage;
+class PageHost;
 
 namespace serial {
 class QtSerialLine;
@@ -17,12 +19,14 @@ class QtSerialLine;
 
 class UsartPage : private serial::SerialSessionHost {
 public:
-    explicit UsartPage(TForm1& form);
+    // iap: the firmware image store; this page's file buttons and the serial update use it.
+    UsartPage(PageHost& host, const UsartPageControls& controls, IapPage& iap);
     ~UsartPage() override;
 
     void EnumerateSerialPorts();                                   // start-up step 13
     std::uint8_t SessionState() const { return session_.state(); } // 0 = Idle
-    void SerialSessionStep();
+    // The page's tick job while it is shown: a step of the session unless it is idle.
+    void TickJob();
 
     serial::SerialSession& session() { return session_; }
     // Uses another line in place of the real port (tests); only while the session is idle.
@@ -34,7 +38,6 @@ public:
     void SpeedButton14Click();
     void Edit_MyuniverseChange();
     void UpDownMyuniverseClick(UpDown::Button button);
-    void SpeedButton10Click();
     void SpeedButton12Click(); // load the serial image into slot 0, then start the update
     void SpeedButton13Click(); // start the transfer once the loader marker is going out
 
@@ -50,7 +53,9 @@ private:
     std::span<const std::uint8_t> ImageSlot() const override;
     std::uint32_t ImageLength() const override;
 
-    TForm1& form_;
+    PageHost& host_;
+    const UsartPageControls ui_;
+    IapPage& iap_;
     std::unique_ptr<serial::QtSerialLine> port_;
     serial::SerialSession session_;
 };

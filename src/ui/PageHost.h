@@ -19,6 +19,8 @@ public:
     virtual void LogBatched(const QString& line) = 0;
     // A received datagram that failed a check and changed nothing: says why, rate-limited.
     virtual void LogIgnored(const QString& fromIp, const QString& cause) = 0;
+    // Empties the log on the screen (the log file keeps every line).
+    virtual void ClearLog() = 0;
     virtual void ShowError(const QString& message) = 0;
     // Asks before an action that reaches beyond what the technician pointed at; true to go on.
     virtual bool Confirm(const QString& question) = 0;
