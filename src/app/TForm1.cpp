@@ -109,7 +109,13 @@ TForm1::TForm1(const Options& options) : options_(options) {
         NodeSearchControls{TreeView1, SpeedButton1, SpeedButton3, ComboBoxSend}, *NMUDP1,
         options_.localPort);
     rdm_ = std::make_unique<RdmPage>(*this);
-    dmx_ = std::make_unique<DmxPage>(*this);
+    const auto showOnPatchWindow = [this] { // its faders follow the DMX page's frame
+        if (form2_ && form2_->isVisible())
+            form2_->ShowFrame();
+    };
+    dmx_ = std::make_unique<DmxPage>(*this, static_cast<const DmxPageControls&>(*this),
+                                     static_cast<const ViewPageControls&>(*this), PageControl1,
+                                     ComboBoxSend, nodes_->NodeTable(), showOnPatchWindow);
     iap_ = std::make_unique<IapPage>(*this, static_cast<const IapPageControls&>(*this),
                                      nodes_->NodeTable(), *net_, Edit_dmxuni, ComboBoxSend);
     usart_ =
@@ -216,7 +222,7 @@ void TForm1::ClearLog() {
 
 void TForm1::FlushScreen() {
     log_->Flush();
-    dmx_->FlushScreen();
+    dmx_->monitor.FlushScreen();
 }
 
 void TForm1::ShowError(const QString& message) {
@@ -256,7 +262,7 @@ void TForm1::FormCreate() {
     CenterOnScreen(this);
     TreeView1->clear();                 // 6
     net_->ListLocalAdapters();          // 7
-    dmx_->ScrollBarDMXChange();         // 8
+    dmx_->faders.ScrollBarDMXChange();  // 8
     for (QScrollBar* fader : ScrollBar) // 9
         fader->setValue(255);
     FillStringGrid();       // 10
@@ -403,7 +409,7 @@ void TForm1::LoadShowFile() {
         Log(QStringLiteral("fernwave.show is %1 bytes; only the first %2 bytes were read")
                 .arg(fileSize)
                 .arg(kShowFileBufferSize));
-    dmx_->LoadShowRecords({showFileBuffer.data(), read.bytes.size()});
+    dmx_->scenes.LoadShowRecords({showFileBuffer.data(), read.bytes.size()});
     Log(QStringLiteral("Configuration Rows:") + QString::number(fileSize));
 }
 
@@ -512,8 +518,8 @@ void TForm1::TickTimerFired() {
     const TickSchedule::Due due = tickSchedule_.Take(now);
     const std::int64_t nowNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-    dmx_->ForgetSilentSources(nowNs);
-    dmx_->RefreshSourceList(nowNs);
+    dmx_->sourceLists.ForgetSilentSources(nowNs);
+    dmx_->sourceLists.RefreshSourceList(nowNs);
     for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
         OnTick();
     if (due.run - 1 > kCatchUpWorthLogging)
@@ -586,7 +592,7 @@ void TForm1::NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QS
 }
 
 void TForm1::UpdateScreen() {
-    dmx_->UpdateScreen();
+    dmx_->monitor.UpdateScreen();
 }
 
 void TForm1::DispatchArtNet(const QString& fromIp) {
@@ -615,8 +621,8 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
         break;
     case artnet::Route::Dmx:
         if (options_.countSources)
-            dmx_->CountSource(fromIp, ArrivalNs());
-        dmx_->HandleArtDmx(fromIp);
+            dmx_->sourceLists.CountSource(datagram, fromIp, ArrivalNs());
+        dmx_->monitor.HandleArtDmx(datagram, fromIp);
         break;
     case artnet::Route::Drop:
         break;

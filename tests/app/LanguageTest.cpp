@@ -77,7 +77,7 @@ protected:
     // Until the DMX page renews its labels there is nothing to look at.
     bool DmxPageRenewsLabels() {
         form->Label_C[0]->setText(QStringLiteral("probe"));
-        form->dmx().RenewFaderLabels();
+        form->dmx().faders.RenewFaderLabels();
         return form->Label_C[0]->text() != QLatin1String("probe");
     }
 

@@ -76,9 +76,9 @@ TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
         const int levels[] = {255, 201, 14, 21, 28, 128, 64, 0, 30, 180, 90, 255};
         for (int k = 0; k < 12; ++k)
             form.ScrollBar[static_cast<std::size_t>(k)]->setValue(255 - levels[k]);
-        form.dmx().UpdateScreen();
-        form.dmx().SpeedButton_AddClick();
-        form.dmx().SpeedButton_AddClick();
+        form.dmx().monitor.UpdateScreen();
+        form.dmx().scenes.SpeedButton_AddClick();
+        form.dmx().scenes.SpeedButton_AddClick();
 
         // Two sources sending universe 0 at 44 and 30 packets/s, one losing a number now and then.
         for (int t = 0; t < 2200; ++t) {
@@ -113,7 +113,7 @@ TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
         form.ListViewUniverses->topLevelItem(0)->setExpanded(true);
         for (int k = 0; k < 2; ++k) {
             now += std::chrono::milliseconds(300);
-            form.dmx().RefreshSourceList(
+            form.dmx().sourceLists.RefreshSourceList(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch())
                     .count());
         }

@@ -156,12 +156,12 @@ TEST_F(SourceCount, EveryArtDmxAndArtNzsOnEveryPage) {
                 QStringLiteral("10.0.0.10"));
     }
     Receive(dmxtest::ArtDmxDatagram(0x5000, 1, 7, 0, {}), QStringLiteral("10.0.0.11")); // bad
-    const dmx::Source* a = Find(page().Sources, 7, 0x0A000009);
-    const dmx::Source* b = Find(page().Sources, 7, 0x0A00000A);
+    const dmx::Source* a = Find(page().sourceLists.Sources, 7, 0x0A000009);
+    const dmx::Source* b = Find(page().sourceLists.Sources, 7, 0x0A00000A);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->packets, 3u);
     EXPECT_EQ(b->packets, 3u);
-    EXPECT_EQ(Find(page().Sources, 7, 0x0A00000B), nullptr);
+    EXPECT_EQ(Find(page().sourceLists.Sources, 7, 0x0A00000B), nullptr);
 }
 
 // A packet counts at the time the receive thread took it, not when the GUI thread got to it
@@ -178,13 +178,13 @@ TEST_F(SourceCount, APacketCountsWhenItArrived) {
                            QHostAddress::LocalHost, form->endpoint()->LocalPort());
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // taken, not yet handled
     const std::int64_t beforeHandling = steadyNs();
-    const auto heard = [this] { return Find(page().Sources, 7, 0x7F000001) != nullptr; };
+    const auto heard = [this] { return Find(page().sourceLists.Sources, 7, 0x7F000001) != nullptr; };
     ASSERT_TRUE(QTest::qWaitFor(heard, 2000));
-    EXPECT_LT(Find(page().Sources, 7, 0x7F000001)->lastNs, beforeHandling);
+    EXPECT_LT(Find(page().sourceLists.Sources, 7, 0x7F000001)->lastNs, beforeHandling);
 
     const std::int64_t beforeDirect = steadyNs();
     Receive(d, QStringLiteral("127.0.0.1"));
-    EXPECT_GE(Find(page().Sources, 7, 0x7F000001)->lastNs, beforeDirect);
+    EXPECT_GE(Find(page().sourceLists.Sources, 7, 0x7F000001)->lastNs, beforeDirect);
 }
 
 } // namespace
