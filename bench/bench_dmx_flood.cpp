@@ -336,7 +336,8 @@ void BM_FloodBareReceiver(benchmark::State& state) {
     state.counters["lost"] = static_cast<double>(r.sent - r.received);
 }
 
-const std::vector<std::int64_t> kRates = {50000, 100000, 150000, 200000, 250000, 300000};
+const std::vector<std::int64_t> kRates = {50000,  100000, 150000, 200000,
+                                          250000, 300000, 400000, 500000};
 
 void RegisterFloodRuns(benchmark::internal::Benchmark* b) {
     b->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
@@ -573,6 +574,42 @@ BENCHMARK(BM_TickDmxPage)->Apply(RegisterOnce);
 
 // --- summary --------------------------------------------------------------------------------
 
+// How busy the machine was: all cores from /proc/stat, this process and its helpers from
+// getrusage (helpers count once they have ended).
+struct CpuSample {
+    double busySeconds = 0, allSeconds = 0, ownSeconds = 0, load1 = 0;
+};
+
+CpuSample SampleCpu() {
+    CpuSample s;
+    if (std::FILE* f = std::fopen("/proc/stat", "r")) {
+        unsigned long long v[8] = {};
+        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2],
+                        &v[3], &v[4], &v[5], &v[6], &v[7]) == 8) {
+            const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+            const unsigned long long idle = v[3] + v[4];
+            const unsigned long long all = v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7];
+            s.busySeconds = static_cast<double>(all - idle) / tick;
+            s.allSeconds = static_cast<double>(all) / tick;
+        }
+        std::fclose(f);
+    }
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &s.load1) != 1)
+            s.load1 = 0;
+        std::fclose(f);
+    }
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        s.ownSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return s;
+}
+
+CpuSample g_start;
+
 // The highest rate at which every repetition lost nothing (0: none).
 std::int64_t HighestLossless(const std::map<std::int64_t, std::vector<FloodRun>>& byRate,
                              int* repetitions) {
@@ -595,6 +632,18 @@ double Median(std::vector<double> v) {
 
 void PrintSummary() {
     std::fprintf(stderr, "\nSummary (shared machine: compare within this run)\n");
+    const CpuSample end = SampleCpu();
+    const double capacity = end.allSeconds - g_start.allSeconds; // core-seconds
+    if (capacity > 0)
+        std::fprintf(stderr,
+                     "  machine: %ld cores; load average (1 min) %.1f at the start, %.1f at the "
+                     "end; cores busy %.0f %% of the run, %.0f %% by other programs\n",
+                     ::sysconf(_SC_NPROCESSORS_ONLN), g_start.load1, end.load1,
+                     100 * (end.busySeconds - g_start.busySeconds) / capacity,
+                     100 *
+                         std::max(0.0, end.busySeconds - g_start.busySeconds -
+                                           (end.ownSeconds - g_start.ownSeconds)) /
+                         capacity);
     if (!g_flood.empty()) {
         std::map<std::string, std::int64_t> best;
         for (const auto& [what, byRate] : g_flood) {
@@ -661,5 +710,6 @@ void PrintSummary() {
 int main(int argc, char** argv) {
     if (argc >= 6 && std::strcmp(argv[1], kSenderFlag) == 0)
         return RunSender(argv + 2);
+    g_start = SampleCpu();
     return RunQtBenchmarks(argc, argv, PrintSummary);
 }
