@@ -16,7 +16,7 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <span>
 #include <unistd.h>
@@ -76,32 +76,6 @@ void BM_MonitorPath(benchmark::State& state) {
 }
 BENCHMARK(BM_MonitorPath)->ArgNames({"paint", "changed"})->ArgsProduct({{0, 1}, {8, 512}});
 
-// One tick of the VIEW page watching a universe at 44 packets/s: two packets, each with new
-// levels in channels 1..8 (as a sender's counter would put there), the tick's flush of log
-// and grid, then the paint the event loop does.
-void BM_MonitorTick(benchmark::State& state) {
-    QTemporaryDir dir;
-    auto form = MakeBenchWindow(dir);
-    form->PageControl1->setCurrentWidget(form->TabSheet4);
-    QApplication::processEvents();
-    std::vector<std::uint8_t> datagram = ArtDmxDatagram(1);
-    const QString from = QStringLiteral("2.0.0.10");
-    std::uint64_t counter = 0;
-    auto receive = [&] {
-        ++counter;
-        std::memcpy(datagram.data() + 18, &counter, sizeof counter);
-        form->NMUDP1DataReceived(datagram, from);
-    };
-    for (auto _ : state) {
-        receive();
-        receive();
-        form->FlushScreen();
-        QApplication::processEvents();
-    }
-    state.SetItemsProcessed(2 * state.iterations()); // packets
-}
-BENCHMARK(BM_MonitorTick);
-
 // Packets of other universes on the VIEW page: dropped after the universe check.
 void BM_MonitorOtherUniverse(benchmark::State& state) {
     QTemporaryDir dir;
@@ -116,17 +90,27 @@ void BM_MonitorOtherUniverse(benchmark::State& state) {
 }
 BENCHMARK(BM_MonitorOtherUniverse);
 
-// Memory while monitoring: the log box is full (100,000 lines) and trimmed; what it keeps
-// growing by per further line, as MB per hour at 44 packets/s. Lines come two per flush, as
-// the tick shows them at 44 packets/s.
-long long ResidentBytes() {
+// Memory while monitoring: the log box is full (100,000 lines) and drops its oldest; what the
+// process keeps growing by per further line, as MB per hour at 44 packets/s, both resident
+// (what the system sees) and in use on the heap (what the program holds, free of allocator
+// caching). Lines come two per flush, as the tick shows them at 44 packets/s. Two stretches
+// after the box is full: growth that goes on shows in the second, what only settles (caches,
+// the allocator's free lists) in the first alone.
+struct Memory {
+    long long resident = 0, heap = 0;
+};
+
+Memory MemoryNow() {
+    Memory m;
     long long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2)
-            resident = 0;
+        if (std::fscanf(f, "%lld %lld", &pages, &resident) == 2)
+            m.resident = resident * sysconf(_SC_PAGESIZE);
         std::fclose(f);
     }
-    return resident * sysconf(_SC_PAGESIZE);
+    const struct mallinfo2 heap = mallinfo2();
+    m.heap = static_cast<long long>(heap.uordblks + heap.hblkhd);
+    return m;
 }
 
 void BM_MonitorMemoryPerHour(benchmark::State& state) {
@@ -146,15 +130,26 @@ void BM_MonitorMemoryPerHour(benchmark::State& state) {
         }
         form->FlushScreen();
     };
+    constexpr int kStretch = 300000; // lines; about two hours at 44 packets/s
     feed(MessageLog::kScreenLines + 2000);
-    const long long before = ResidentBytes();
-    constexpr int kMeasured = 300000; // longer than the text store is compacted
+    const Memory full = MemoryNow();
+    feed(kStretch);
+    const Memory first = MemoryNow();
     for (auto _ : state)
-        feed(kMeasured);
-    const double perLine = static_cast<double>(ResidentBytes() - before) / kMeasured;
-    state.counters["bytes_per_line"] = perLine;
-    state.counters["MB_per_hour_at_44"] = perLine * 44 * 3600 / 1e6;
-    state.counters["resident_MB"] = static_cast<double>(ResidentBytes()) / 1e6;
+        feed(kStretch);
+    const Memory second = MemoryNow();
+    auto perLine = [&](long long from, long long to) {
+        return static_cast<double>(to - from) / kStretch;
+    };
+    const double residentPerLine = perLine(first.resident, second.resident);
+    const double heapPerLine = perLine(first.heap, second.heap);
+    state.counters["bytes_per_line"] = residentPerLine;
+    state.counters["MB_per_hour_at_44"] = residentPerLine * 44 * 3600 / 1e6;
+    state.counters["heap_bytes_per_line"] = heapPerLine;
+    state.counters["heap_MB_per_hour_at_44"] = heapPerLine * 44 * 3600 / 1e6;
+    state.counters["first_stretch_bytes_per_line"] = perLine(full.resident, first.resident);
+    state.counters["first_stretch_heap_bytes_per_line"] = perLine(full.heap, first.heap);
+    state.counters["resident_MB"] = static_cast<double>(second.resident) / 1e6;
 }
 BENCHMARK(BM_MonitorMemoryPerHour)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -8,7 +8,8 @@
 //  - Source bookkeeping: CPU per packet of the window's receive path with the count of who
 //    sends what minus the same without it, datagrams handed in directly (no socket).
 //  - Monitor CPU: 44 packets/s of the watched universe, CPU per packet above the same window
-//    idle, against the bare receiver's CPU per packet.
+//    idle, against the bare receiver's CPU per packet. Run under `xvfb-run -a` with
+//    QT_QPA_PLATFORM=xcb it also gives the figure with the X server's CPU included.
 //  - Tick: ArtDmx sent by the DMX page in NOVAGATE_TICK_SECONDS (default 60) against the
 //    absolute-deadline loop: count and interval p99, timed at a receiving thread.
 // The machine is shared: compare the ratios of one run, not figures across runs.
@@ -16,6 +17,7 @@
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
 #include "common/BenchWindow.h"
+#include "common/DisplayServerCpu.h"
 #include "common/QtBenchMain.h"
 #include "common/Spawn.h"
 #include "dmx/DmxPage.h"
@@ -474,31 +476,42 @@ void BM_MonitorCpuViewPage(benchmark::State& state) {
     if (state.range(0) == 1)
         form->hide(); // the same work without painting
 
+    // Under X (xvfb-run) the server's CPU counts too: it copies every repaint to its screen.
+    const std::optional<int> server = DisplayServerPid();
+    auto cpuNs = [&] { return server ? ProcessCpuNsOf(*server) : 0; };
+
     RunEventLoop(0.5);
-    const long long idleStart = ProcessCpuNs();
+    const long long idleStart = ProcessCpuNs(), serverIdleStart = cpuNs();
     RunEventLoop(kCpuSeconds);
-    const long long idle = ProcessCpuNs() - idleStart;
+    const long long idle = ProcessCpuNs() - idleStart, serverIdle = cpuNs() - serverIdleStart;
     Child sender = StartSender(form->endpoint()->LocalPort(), 0, kMonitoredRate, kCpuSeconds);
-    const long long busyStart = ProcessCpuNs();
+    const long long busyStart = ProcessCpuNs(), serverBusyStart = cpuNs();
     for (auto _ : state) {
         RunEventLoop(kCpuSeconds);
         state.SetIterationTime(kCpuSeconds);
     }
-    const long long busy = ProcessCpuNs() - busyStart;
+    const long long busy = ProcessCpuNs() - busyStart, serverBusy = cpuNs() - serverBusyStart;
     unsigned long long other = 0, monitored = 0;
     SenderCounts(sender, &other, &monitored);
     if (received == 0) {
         state.SkipWithError("nothing received");
         return;
     }
-    const double perPacketUs =
-        static_cast<double>(busy - idle) / 1e3 / static_cast<double>(received);
-    g_cpuPerPacketUs[state.range(0) == 0 ? "VIEW page" : "VIEW page, window hidden"].push_back(
-        perPacketUs);
+    const double packets = static_cast<double>(received);
+    const double perPacketUs = static_cast<double>(busy - idle) / 1e3 / packets;
+    const std::string what = state.range(0) == 0 ? "VIEW page" : "VIEW page, window hidden";
+    g_cpuPerPacketUs[what].push_back(perPacketUs);
     state.counters["idle_ms"] = static_cast<double>(idle) / 1e6;
     state.counters["busy_ms"] = static_cast<double>(busy) / 1e6;
     state.counters["packets"] = static_cast<double>(received);
     state.counters["cpu_us_per_packet"] = perPacketUs;
+    if (server) {
+        const double withServerUs =
+            perPacketUs + static_cast<double>(serverBusy - serverIdle) / 1e3 / packets;
+        g_cpuPerPacketUs[what + ", X server included"].push_back(withServerUs);
+        state.counters["x_server_busy_ms"] = static_cast<double>(serverBusy) / 1e6;
+        state.counters["cpu_us_per_packet_with_x_server"] = withServerUs;
+    }
 }
 
 void BM_MonitorCpuBareReceiver(benchmark::State& state) {
@@ -682,10 +695,11 @@ void PrintSummary() {
                 std::fprintf(stderr, " %.1f", v);
             std::fprintf(stderr, " )\n");
         }
-        if (g_cpuPerPacketUs.count("bare receiver") && g_cpuPerPacketUs.count("VIEW page"))
-            std::fprintf(stderr, "  CPU ratio VIEW page / bare receiver: %.2f\n",
-                         Median(g_cpuPerPacketUs["VIEW page"]) /
-                             Median(g_cpuPerPacketUs["bare receiver"]));
+        for (const char* what : {"VIEW page", "VIEW page, X server included"})
+            if (g_cpuPerPacketUs.count("bare receiver") && g_cpuPerPacketUs.count(what))
+                std::fprintf(stderr, "  CPU ratio %s / bare receiver: %.2f\n", what,
+                             Median(g_cpuPerPacketUs[what]) /
+                                 Median(g_cpuPerPacketUs["bare receiver"]));
     }
     for (const auto& [mix, values] : g_bookkeepingNs) {
         std::fprintf(stderr, "  source bookkeeping CPU per packet, %s: median %.0f ns (",

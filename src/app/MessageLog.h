@@ -1,7 +1,8 @@
 #pragma once
 // MessageLog: the log box of the main window and the log file behind it. Lines logged at
-// packet rate are collected and shown in one batch per tick; every other line is shown at
-// once (after the collected ones, so the order holds). The box keeps the last 100,000 lines
+// packet rate are collected and handed to the box in one batch per tick; every other line at
+// once (after the collected ones, so the order holds). The box paints what it got at most
+// every LogView::kRefreshMs. The box keeps the last 100,000 lines
 // under one line saying how many older ones went; the file keeps everything (rotated).
 
 #include "app/LogFile.h"

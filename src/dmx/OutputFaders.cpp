@@ -22,6 +22,10 @@ OutputFaders::OutputFaders(const DmxPageControls& controls, dmx::DmxFrame& frame
 
 void OutputFaders::FrameWritten() {
     RefreshFaders();
+    FrameWrittenWhileHidden();
+}
+
+void OutputFaders::FrameWrittenWhileHidden() {
     if (showOnPatchWindow_)
         showOnPatchWindow_();
 }

@@ -23,6 +23,8 @@ public:
     void RefreshFaders();            // faders and level labels follow the frame
     // After a write of the frame from elsewhere: every fader on screen shows the frame.
     void FrameWritten();
+    // The same while the DMX page is hidden: its faders follow when it is shown again.
+    void FrameWrittenWhileHidden();
     void RenewFaderLabels(); // language step: numbers back into the fader labels
     void ShowAllAtZero();    // after a clear: faders down, labels 0
 

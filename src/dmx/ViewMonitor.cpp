@@ -15,6 +15,8 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <bit>
+#include <utility>
 
 namespace {
 
@@ -28,7 +30,9 @@ constexpr int kGridRefreshFallbackMs = 50;
 ViewMonitor::ViewMonitor(PageHost& host, const ViewPageControls& controls, QTabWidget* pages,
                          dmx::DmxFrame& frame, OutputFaders& faders)
     : host_(host), controls_(controls), pages_(pages), frame_(frame), faders_(faders),
-      universe_(host, controls.Edit_viewuni, controls.UpDownviewuni, false) {
+      universe_(host, controls.Edit_viewuni, controls.UpDownviewuni, false),
+      gridPaint_(
+          kGridPaintMs, [this] { RepaintGrid(); }, nullptr) {
     shownLevels_.fill(-1);
     // The grid follows the frame at most once per tick, however fast packets come.
     gridRefresh_.setSingleShot(true);
@@ -80,7 +84,8 @@ void ViewMonitor::FlushScreen() {
     if (!gridRefresh_.isActive())
         return;
     gridRefresh_.stop();
-    faders_.FrameWritten(); // faders on screen follow the received levels as the grid does
+    // The monitor runs on the VIEW page: the DMX page's faders follow when it is shown.
+    faders_.FrameWrittenWhileHidden();
     UpdateScreen();
 }
 
@@ -104,12 +109,10 @@ void ViewMonitor::UpdateScreen() {
     QTableWidget* grid = controls_.StringGrid;
     // Cell texts change quietly; then one repaint of the cells that changed, row by row,
     // instead of one change notice per cell (up to 512 per refresh).
-    const QAbstractItemModel* model = grid->model();
-    QRegion changed;
+    bool changed = false;
     {
         const QSignalBlocker quiet(grid->model());
         for (int r = 1; r <= 32; ++r) {
-            int left = 17, right = 0;
             for (int c = 1; c <= 16; ++c) {
                 const auto i = static_cast<std::size_t>(16 * (r - 1) + c - 1);
                 const std::uint8_t level = frame_[i];
@@ -120,13 +123,27 @@ void ViewMonitor::UpdateScreen() {
                 else
                     grid->setItem(r, c, new QTableWidgetItem(dmx::LevelText(level)));
                 shownLevels_[i] = level;
-                left = std::min(left, c);
-                right = std::max(right, c);
+                gridChanged_[static_cast<std::size_t>(r)] |= 1u << c;
+                changed = true;
             }
-            if (right > 0)
-                changed += grid->visualRect(model->index(r, left)) |
-                           grid->visualRect(model->index(r, right));
         }
+    }
+    if (changed)
+        gridPaint_.Request();
+}
+
+void ViewMonitor::RepaintGrid() {
+    // Where the cells are now: the grid may have scrolled since they changed.
+    QTableWidget* grid = controls_.StringGrid;
+    const QAbstractItemModel* model = grid->model();
+    QRegion changed;
+    for (int r = 1; r <= 32; ++r) {
+        const std::uint32_t columns = std::exchange(gridChanged_[static_cast<std::size_t>(r)], 0);
+        if (columns == 0)
+            continue;
+        const int left = std::countr_zero(columns), right = 31 - std::countl_zero(columns);
+        changed +=
+            grid->visualRect(model->index(r, left)) | grid->visualRect(model->index(r, right));
     }
     if (!changed.isEmpty())
         grid->viewport()->update(changed);

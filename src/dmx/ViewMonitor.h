@@ -6,6 +6,8 @@
 #include "dmx/RecordingFile.h"
 #include "dmx/UniverseBox.h"
 #include "dmx/ViewPageControls.h"
+#include "ui/LogView.h"
+#include "ui/RepaintPacer.h"
 
 #include <QTimer>
 
@@ -27,7 +29,10 @@ public:
     dmx::RecordingWriter RecordingFile; // recording exactly while open
 
     void HandleArtDmx(std::span<const std::uint8_t> datagram, const QString& fromIp);
-    void UpdateScreen();          // grid cells from the frame
+    // Grid cells from the frame; the changed ones are repainted at most every kGridPaintMs,
+    // the log's period, so that both go to the screen in one paint.
+    static constexpr int kGridPaintMs = LogView::kRefreshMs;
+    void UpdateScreen();
     void FlushScreen();           // a grid refresh that is due, now
     void SpeedButton23Click();    // record / stop
     std::uint16_t ViewUniverse(); // the box's universe, or the last valid one
@@ -35,6 +40,7 @@ public:
 private:
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
     void ScheduleGridRefresh();
+    void RepaintGrid();
 
     PageHost& host_;
     ViewPageControls controls_;
@@ -43,5 +49,8 @@ private:
     OutputFaders& faders_;
     UniverseBox universe_;
     QTimer gridRefresh_;
+    // Per grid row, a bit per column whose cell changed since the grid was last repainted.
+    std::array<std::uint32_t, 33> gridChanged_{};
+    RepaintPacer gridPaint_;
     std::array<std::int16_t, dmx::kChannels> shownLevels_; // grid cell texts; -1: unknown
 };

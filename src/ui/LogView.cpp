@@ -204,7 +204,11 @@ void LogView::RepaintAfterAppend(const View& before) {
 // --- painting --------------------------------------------------------------------------------
 
 void LogView::MeasureFont() {
-    const QFontMetrics metrics(font());
+    // The window's font, drawn without the typographic shaping (kerning, ligatures) that
+    // costs most of a line's drawing; scripts that need shaping to be legible still get it.
+    textFont_ = font();
+    textFont_.setStyleStrategy(QFont::PreferNoShaping);
+    const QFontMetrics metrics(textFont_);
     // Lines in Chinese are drawn in a fallback font that may stand taller than this one.
     const int tallest =
         std::max(metrics.height(), metrics.boundingRect(QStringLiteral("中文Ágj")).height());
@@ -215,13 +219,14 @@ void LogView::MeasureFont() {
 
 void LogView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
+    painter.setFont(textFont_);
     const QRect area = event->rect();
     const int top = rowsBar_->value();
     const int first = top + area.top() / rowHeight_;
     const int last = std::min(shown_.Rows() - 1, top + area.bottom() / rowHeight_);
     const int x = kMargin - horizontalScrollBar()->value();
     const qint64 from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-    const QFontMetrics metrics(font());
+    const QFontMetrics metrics(textFont_);
     // No glyph is wider than this: rows that cannot be the widest are not measured.
     const int glyphWidth = std::max(metrics.maxWidth(), 2 * metrics.height());
     const QPalette& colours = palette();
@@ -353,6 +358,11 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
         rowsBar_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     cursor_ = NameOf(RowAt(std::min(y, viewport()->height() - 1)));
     viewport()->update();
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent* event) {
+    selecting_ = false;
+    event->accept();
 }
 
 void LogView::keyPressEvent(QKeyEvent* event) {

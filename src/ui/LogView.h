@@ -10,6 +10,7 @@
 #include "ui/LogLines.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +22,9 @@ class RepaintPacer;
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    // Lines arrive up to a few hundred a second; the eye reads none of them faster than this.
-    static constexpr int kRefreshMs = 100;
+    // Lines may come a few hundred a second; nobody reads them faster than this, and every
+    // repaint costs the program and the display server alike.
+    static constexpr int kRefreshMs = 200;
 
     explicit LogView(int capacity, QWidget* parent = nullptr);
 
@@ -46,6 +48,7 @@ public:
     void SetNoticeText(std::function<QString(qint64 dropped)> text);
 
     bool FollowsNewest() const; // scrolled to the end: new lines scroll into view
+    int RowHeight() const { return rowHeight_; }
     void selectAll();
     QString SelectedText() const;
     void copy() const; // the selected rows to the clipboard
@@ -63,6 +66,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -103,6 +107,7 @@ private:
     Shown shown_;
     RepaintPacer* pacer_;
     QuietScrollBar* rowsBar_; // the vertical bar, one step a row
+    QFont textFont_;
     int rowHeight_ = 1;
     int ascent_ = 0;
     int widest_ = 0; // the widest row painted so far, for the horizontal scroll bar
