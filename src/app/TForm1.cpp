@@ -108,7 +108,10 @@ TForm1::TForm1(const Options& options) : options_(options) {
         *this, static_cast<const NodePageControls&>(*this),
         NodeSearchControls{TreeView1, SpeedButton1, SpeedButton3, ComboBoxSend}, *NMUDP1,
         options_.localPort);
-    rdm_ = std::make_unique<RdmPage>(*this);
+    rdm_ = std::make_unique<RdmPage>(*this, static_cast<const RdmPageControls&>(*this),
+                                     Edit_Universe, SpeedButton2, ComboBoxSend);
+    rdm_->patchWindow = [this] { return form2_; };
+    nodes_->forgetResponders = [this] { rdm_->ClearUidList(); };
     const auto showOnPatchWindow = [this] { // its faders follow the DMX page's frame
         if (form2_ && form2_->isVisible())
             form2_->ShowFrame();
@@ -564,13 +567,7 @@ void TForm1::OnTick() {
     } else if (page == TabSheet3) {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
-        const RdmSweeps::Actions actions{
-            [this](std::uint32_t row) { rdm_->RdmGetDeviceInfo(static_cast<int>(row)); },
-            [this](std::uint32_t row, std::uint8_t value) {
-                rdm_->RdmSetIdentify(static_cast<int>(row), value);
-            }};
-        sweeps.Step(static_cast<std::uint32_t>(ComboBox_UID->count()),
-                    form2_ ? form2_->SelectedRow() : -1, actions);
+        rdm_->TickJob();
     }
 }
 
@@ -614,10 +611,10 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
         nodes_->HandleArtIpProgReply(datagram, fromIp);
         break;
     case artnet::Route::TodData:
-        rdm_->HandleTodData(fromIp);
+        rdm_->HandleTodData(datagram, fromIp);
         break;
     case artnet::Route::Rdm:
-        rdm_->HandleRdmResponse(fromIp);
+        rdm_->HandleRdmResponse(datagram, fromIp);
         break;
     case artnet::Route::Dmx:
         if (options_.countSources)

@@ -4,7 +4,6 @@
 // subsystem's tables and handlers.
 
 #include "app/IgnoredDatagramLog.h"
-#include "app/RdmSweeps.h"
 #include "app/TickSchedule.h"
 #include "artnet/ArtNetLink.h"
 #include "artnet/NodePageControls.h"
@@ -155,7 +154,6 @@ public:
     UsartPage& usart() { return *usart_; }
     IapPage& iap() { return *iap_; }
 
-    RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep
     std::uint32_t TimerId = 0;
     float GridWidthRatio = 0.0f; // 0 until start-up takes it: the grid keeps its columns
     float SceneListWidthRatio = 1.0f;

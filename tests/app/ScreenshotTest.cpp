@@ -4,6 +4,7 @@
 //       --gtest_also_run_disabled_tests --gtest_filter='Screenshots.*'
 // NOVAGATE_SCREENSHOT_DIR names the folder (default: docs in the working folder).
 
+#include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "dmx/DmxPage.h"
@@ -48,7 +49,7 @@ TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
         options.tickClock = [&now] { return now; };
         TForm1 form(options);
         form.errorDisplay = [](const QString&) {};
-        TForm2 patch(form);
+        TForm2 patch(LinkPatchWindow(form));
         patch.errorDisplay = [](const QString&) {};
         form.SetForm2(&patch);
         form.FitToScreen(QRect(0, 0, 1366, 768));
