@@ -14,8 +14,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <unistd.h>
 #include <vector>
 
@@ -129,27 +131,54 @@ void BM_MonitorMemoryPerHour(benchmark::State& state) {
 }
 BENCHMARK(BM_MonitorMemoryPerHour)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Who sends what: the bookkeeping of one ArtDmx (two sources on one universe, every level
-// changed), alone, without the receive path around it.
-void BM_SourceTableRecord(benchmark::State& state) {
+// Who sends what: the bookkeeping of one ArtDmx, alone, without the receive path around it.
+// Packets go round robin over `universes` x `sources`; each source sees, from one of its
+// packets to the next, `changed` levels changed (0: a console resending the same frame).
+struct SourceMix {
+    int universes;
+    int sources;
+    int changed; // 0, 1 or 512
+    std::size_t channels = 512;
+};
+
+void BM_SourceTableRecord(benchmark::State& state, SourceMix mix) {
     auto table = std::make_unique<dmx::SourceTable>();
-    std::array<std::uint8_t, 512> levels[2];
-    levels[0].fill(1);
-    levels[1].fill(2);
+    std::array<std::uint8_t, 512> frames[2]; // all changed: one, then the other
+    frames[0].fill(0x11);
+    frames[1].fill(0xEE);
+    std::size_t frame = 0;
     std::int64_t now = 1'000'000'000;
     std::uint8_t sequence = 1;
-    std::size_t i = 0;
+    int universe = 0, source = 0;
+    std::size_t round = 0;
     for (auto _ : state) {
-        now += 20'000;
-        sequence = sequence == 255 ? 1 : sequence + 1;
-        auto r = table->Record(7, static_cast<std::uint32_t>(0x0A000001 + (i & 1)), sequence,
-                               levels[(i >> 1) & 1], now);
+        now += 5'000; // 200,000 packets/s
+        auto r = table->Record(static_cast<std::uint16_t>(universe),
+                               static_cast<std::uint32_t>(0x0A000001 + source), sequence,
+                               std::span(frames[frame]).first(mix.channels), now);
         benchmark::DoNotOptimize(r);
-        ++i;
+        if (++universe < mix.universes)
+            continue;
+        universe = 0;
+        if (++source < mix.sources)
+            continue;
+        source = 0; // every source has had this frame: the next round changes it
+        sequence = sequence == 255 ? 1 : sequence + 1;
+        if (mix.changed == 1)
+            frames[0][round % mix.channels] ^= 1;
+        else if (mix.changed > 1)
+            frame ^= 1;
+        ++round;
     }
     state.SetItemsProcessed(state.iterations()); // packets
 }
-BENCHMARK(BM_SourceTableRecord);
+BENCHMARK_CAPTURE(BM_SourceTableRecord, identical_frames, SourceMix{1, 1, 0});
+BENCHMARK_CAPTURE(BM_SourceTableRecord, one_level_changed, SourceMix{1, 1, 1});
+BENCHMARK_CAPTURE(BM_SourceTableRecord, all_levels_changed, SourceMix{1, 1, 512});
+BENCHMARK_CAPTURE(BM_SourceTableRecord, eight_sources_one_universe, SourceMix{1, 8, 1});
+BENCHMARK_CAPTURE(BM_SourceTableRecord, thousand_universes, SourceMix{1000, 1, 1});
+BENCHMARK_CAPTURE(BM_SourceTableRecord, thousand_universes_all_changed, SourceMix{1000, 1, 512});
+BENCHMARK_CAPTURE(BM_SourceTableRecord, artnzs_odd_length_one_changed, SourceMix{1, 1, 1, 101});
 
 // Recording: each packet is one 518-byte record handed to the file system.
 void BM_RecordingPath(benchmark::State& state) {

@@ -2,8 +2,11 @@
 // program in the same run (bench/bare_recvmmsg_receiver, bench/absolute_deadline_loop), three
 // repetitions per step:
 //  - Flood: a second process floods the UDP port over loopback with ArtDmx of other universes
-//    and 44 packets/s of the monitored one; the window on the VIEW page against the bare
-//    receiver. A rate counts as lossless only if all its repetitions lost nothing.
+//    and 44 packets/s of the monitored one; the window on the VIEW page, with and without its
+//    count of who sends what, against the bare receiver. A rate counts as lossless only if all
+//    its repetitions lost nothing.
+//  - Source bookkeeping: CPU per packet of the window's receive path with the count of who
+//    sends what minus the same without it, datagrams handed in directly (no socket).
 //  - Monitor CPU: 44 packets/s of the watched universe, CPU per packet above the same window
 //    idle, against the bare receiver's CPU per packet.
 //  - Tick: ArtDmx sent by the DMX page in NOVAGATE_TICK_SECONDS (default 60) against the
@@ -34,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -242,10 +246,11 @@ bool ParseBare(const std::string& text, BareRun* run) {
 }
 
 std::unique_ptr<TForm1> MakeWindow(const QTemporaryDir& dir, std::uint16_t remotePort,
-                                   QWidget* page, bool tick) {
+                                   QWidget* page, bool tick, bool countSources = true) {
     TForm1::Options o = BenchWindowOptions(dir);
     o.remotePort = remotePort;
     o.startTick = tick;
+    o.countSources = countSources;
     auto form = std::make_unique<TForm1>(o);
     form->errorDisplay = [](const QString&) {};
     form->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));
@@ -264,6 +269,7 @@ struct FloodRun {
 };
 std::map<std::string, std::map<std::int64_t, std::vector<FloodRun>>> g_flood; // what, rate
 std::map<std::string, std::vector<double>> g_cpuPerPacketUs;                  // what
+std::map<std::string, std::vector<double>> g_bookkeepingNs; // mix, per packet; on minus off
 struct TickRun {
     long long sent = 0;
     double p99Ms = 0;
@@ -272,11 +278,16 @@ std::map<std::string, std::vector<TickRun>> g_ticks; // what
 
 // --- flood ----------------------------------------------------------------------------------
 
+const char* const kViewCounted = "VIEW page, sources counted";
+const char* const kViewNotCounted = "VIEW page, sources not counted";
+
+// range(0): the other universes' rate; range(1): 1 with the count of who sends what.
 void BM_FloodViewPage(benchmark::State& state) {
     const double otherRate = static_cast<double>(state.range(0));
+    const bool counted = state.range(1) == 1;
     QTemporaryDir dir;
     SinkThread sink;
-    auto form = MakeWindow(dir, sink.port(), nullptr, true);
+    auto form = MakeWindow(dir, sink.port(), nullptr, true, counted);
     long long received = 0;
     form->endpoint()->SetReceiver([&](std::span<const std::uint8_t> d, const QString& from) {
         ++received;
@@ -298,7 +309,7 @@ void BM_FloodViewPage(benchmark::State& state) {
     }
     FloodRun r{static_cast<long long>(other + monitored), received,
                form->endpoint()->RingHighWater()};
-    g_flood["VIEW page"][state.range(0)].push_back(r);
+    g_flood[counted ? kViewCounted : kViewNotCounted][state.range(0)].push_back(r);
     state.counters["sent"] = static_cast<double>(r.sent);
     state.counters["lost"] = static_cast<double>(r.sent - r.received);
     state.counters["ring_high_water"] = static_cast<double>(r.ringHighWater);
@@ -325,19 +336,127 @@ void BM_FloodBareReceiver(benchmark::State& state) {
     state.counters["lost"] = static_cast<double>(r.sent - r.received);
 }
 
-const std::vector<std::int64_t> kRates = {50000, 100000, 150000, 200000, 250000, 300000};
+const std::vector<std::int64_t> kRates = {50000,  100000, 150000, 200000,
+                                          250000, 300000, 400000, 500000};
+
+void RegisterFloodRuns(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+}
 
 void RegisterFlood(benchmark::internal::Benchmark* b) {
     for (std::int64_t rate : kRates)
         b->Arg(rate);
-    b->ArgName("other_per_s")
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
+    b->ArgName("other_per_s");
+    RegisterFloodRuns(b);
+}
+
+// Counted and not counted follow each other at each rate, so both see much the same load.
+void RegisterFloodCounted(benchmark::internal::Benchmark* b) {
+    for (std::int64_t rate : kRates)
+        for (std::int64_t counted : {1, 0})
+            b->Args({rate, counted});
+    b->ArgNames({"other_per_s", "counted"});
+    RegisterFloodRuns(b);
 }
 BENCHMARK(BM_FloodBareReceiver)->Apply(RegisterFlood);
-BENCHMARK(BM_FloodViewPage)->Apply(RegisterFlood);
+BENCHMARK(BM_FloodViewPage)->Apply(RegisterFloodCounted);
+
+// --- source bookkeeping alone ---------------------------------------------------------------
+
+double ThreadCpuNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// Datagrams as a mix sends them: `universes` from each of `senders` in turn, each source
+// changing `changed` levels from one of its frames to the next; none of the watched universe.
+struct Mix {
+    const char* name;
+    int universes, senders, changed;
+};
+const Mix kMixes[] = {
+    {"the flood: 1000 universes, one sender, frames sent again", 1000, 1, 0},
+    {"1000 universes, one sender, one level changed", 1000, 1, 1},
+    {"8 senders on one universe, all levels changed", 1, 8, 512},
+};
+constexpr int kBookkeepingPackets = 400'000;
+
+// CPU per packet of the window's receive path (VIEW page) with and without the count of who
+// sends what, interleaved in slices so both see the same machine; the difference is the
+// bookkeeping's. The window's clock is stepped, as the receive ring would carry the time.
+void BM_SourceBookkeeping(benchmark::State& state) {
+    const Mix& mix = kMixes[state.range(0)];
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int round = 0; round < 2; ++round)
+        for (int u = 0; u < mix.universes; ++u) {
+            std::vector<std::uint8_t> d;
+            WriteArtDmx(d, static_cast<std::uint16_t>(kMonitoredUniverse + 1 + u));
+            if (mix.changed == 1)
+                d[18 + static_cast<std::size_t>(u) % 512] ^= static_cast<std::uint8_t>(round);
+            else if (mix.changed > 1 && round == 1)
+                for (std::size_t i = 18; i < d.size(); ++i)
+                    d[i] ^= 0xFF;
+            frames.push_back(std::move(d));
+        }
+    std::vector<QString> senders;
+    for (int s = 0; s < mix.senders; ++s)
+        senders.push_back(QStringLiteral("10.0.0.%1").arg(s + 1));
+
+    QTemporaryDir dir;
+    TickSchedule::Clock::time_point now{std::chrono::hours(1)};
+    std::unique_ptr<TForm1> forms[2]; // 0: not counted, 1: counted
+    for (int counted = 0; counted < 2; ++counted) {
+        TForm1::Options o = BenchWindowOptions(dir);
+        o.countSources = counted == 1;
+        o.tickClock = [&now] { return now; };
+        forms[counted] = std::make_unique<TForm1>(o);
+        forms[counted]->errorDisplay = [](const QString&) {};
+        forms[counted]->Edit_viewuni->setText(QString::number(kMonitoredUniverse));
+        forms[counted]->PageControl1->setCurrentWidget(forms[counted]->TabSheet4);
+    }
+    double cpuNs[2] = {0, 0};
+    std::size_t next[2] = {0, 0};
+    const auto feed = [&](int counted, int packets) {
+        const double start = ThreadCpuNs();
+        std::size_t& i = next[counted];
+        for (int p = 0; p < packets; ++p, ++i) {
+            // Sender after sender for each universe, then the next universe; frames alternate.
+            const std::size_t sender = i % senders.size();
+            const std::size_t universe =
+                i / senders.size() % static_cast<std::size_t>(mix.universes);
+            const std::size_t round =
+                i / senders.size() / static_cast<std::size_t>(mix.universes) % 2;
+            now += std::chrono::microseconds(5);
+            forms[counted]->NMUDP1DataReceived(
+                frames[round * static_cast<std::size_t>(mix.universes) + universe],
+                senders[sender]);
+        }
+        cpuNs[counted] += ThreadCpuNs() - start;
+    };
+    feed(0, 20'000); // warm: every source seen once, caches filled
+    feed(1, 20'000);
+    cpuNs[0] = cpuNs[1] = 0;
+    constexpr int kSlice = 10'000;
+    for (auto _ : state)
+        for (int slice = 0; slice < kBookkeepingPackets / kSlice; ++slice) {
+            feed(0, kSlice);
+            feed(1, kSlice);
+        }
+    const double off = cpuNs[0] / kBookkeepingPackets;
+    const double on = cpuNs[1] / kBookkeepingPackets;
+    g_bookkeepingNs[mix.name].push_back(on - off);
+    state.SetLabel(mix.name);
+    state.counters["ns_per_packet_counted"] = on;
+    state.counters["ns_per_packet_not_counted"] = off;
+    state.counters["bookkeeping_ns_per_packet"] = on - off;
+}
+BENCHMARK(BM_SourceBookkeeping)
+    ->DenseRange(0, static_cast<int>(std::size(kMixes)) - 1)
+    ->ArgName("mix")
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 // --- monitor CPU at 44 packets/s ------------------------------------------------------------
 
@@ -455,6 +574,42 @@ BENCHMARK(BM_TickDmxPage)->Apply(RegisterOnce);
 
 // --- summary --------------------------------------------------------------------------------
 
+// How busy the machine was: all cores from /proc/stat, this process and its helpers from
+// getrusage (helpers count once they have ended).
+struct CpuSample {
+    double busySeconds = 0, allSeconds = 0, ownSeconds = 0, load1 = 0;
+};
+
+CpuSample SampleCpu() {
+    CpuSample s;
+    if (std::FILE* f = std::fopen("/proc/stat", "r")) {
+        unsigned long long v[8] = {};
+        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2],
+                        &v[3], &v[4], &v[5], &v[6], &v[7]) == 8) {
+            const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+            const unsigned long long idle = v[3] + v[4];
+            const unsigned long long all = v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7];
+            s.busySeconds = static_cast<double>(all - idle) / tick;
+            s.allSeconds = static_cast<double>(all) / tick;
+        }
+        std::fclose(f);
+    }
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &s.load1) != 1)
+            s.load1 = 0;
+        std::fclose(f);
+    }
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        s.ownSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return s;
+}
+
+CpuSample g_start;
+
 // The highest rate at which every repetition lost nothing (0: none).
 std::int64_t HighestLossless(const std::map<std::int64_t, std::vector<FloodRun>>& byRate,
                              int* repetitions) {
@@ -477,6 +632,18 @@ double Median(std::vector<double> v) {
 
 void PrintSummary() {
     std::fprintf(stderr, "\nSummary (shared machine: compare within this run)\n");
+    const CpuSample end = SampleCpu();
+    const double capacity = end.allSeconds - g_start.allSeconds; // core-seconds
+    if (capacity > 0)
+        std::fprintf(stderr,
+                     "  machine: %ld cores; load average (1 min) %.1f at the start, %.1f at the "
+                     "end; cores busy %.0f %% of the run, %.0f %% by other programs\n",
+                     ::sysconf(_SC_NPROCESSORS_ONLN), g_start.load1, end.load1,
+                     100 * (end.busySeconds - g_start.busySeconds) / capacity,
+                     100 *
+                         std::max(0.0, end.busySeconds - g_start.busySeconds -
+                                           (end.ownSeconds - g_start.ownSeconds)) /
+                         capacity);
     if (!g_flood.empty()) {
         std::map<std::string, std::int64_t> best;
         for (const auto& [what, byRate] : g_flood) {
@@ -492,7 +659,7 @@ void PrintSummary() {
                 std::fprintf(stderr, "    %7lld/s lost:", static_cast<long long>(rate));
                 for (const FloodRun& r : runs)
                     std::fprintf(stderr, " %lld", r.sent - r.received);
-                if (what == "VIEW page") {
+                if (what != "bare receiver") {
                     std::fprintf(stderr, "  ring high water:");
                     for (const FloodRun& r : runs)
                         std::fprintf(stderr, " %zu", r.ringHighWater);
@@ -501,9 +668,11 @@ void PrintSummary() {
             }
         }
         if (best["bare receiver"] > 0)
-            std::fprintf(stderr, "  flood ratio VIEW page / bare receiver: %.2f\n",
-                         static_cast<double>(best["VIEW page"]) /
-                             static_cast<double>(best["bare receiver"]));
+            for (const char* what : {kViewCounted, kViewNotCounted})
+                if (g_flood.count(what))
+                    std::fprintf(stderr, "  flood ratio %s / bare receiver: %.2f\n", what,
+                                 static_cast<double>(best[what]) /
+                                     static_cast<double>(best["bare receiver"]));
     }
     if (!g_cpuPerPacketUs.empty()) {
         for (const auto& [what, values] : g_cpuPerPacketUs) {
@@ -517,6 +686,13 @@ void PrintSummary() {
             std::fprintf(stderr, "  CPU ratio VIEW page / bare receiver: %.2f\n",
                          Median(g_cpuPerPacketUs["VIEW page"]) /
                              Median(g_cpuPerPacketUs["bare receiver"]));
+    }
+    for (const auto& [mix, values] : g_bookkeepingNs) {
+        std::fprintf(stderr, "  source bookkeeping CPU per packet, %s: median %.0f ns (",
+                     mix.c_str(), Median(values));
+        for (double v : values)
+            std::fprintf(stderr, " %.0f", v);
+        std::fprintf(stderr, " )\n");
     }
     for (const auto& [what, runs] : g_ticks) {
         std::fprintf(stderr, "  tick, %s, %.0f s: ArtDmx", what.c_str(), TickSeconds());
@@ -534,5 +710,6 @@ void PrintSummary() {
 int main(int argc, char** argv) {
     if (argc >= 6 && std::strcmp(argv[1], kSenderFlag) == 0)
         return RunSender(argv + 2);
+    g_start = SampleCpu();
     return RunQtBenchmarks(argc, argv, PrintSummary);
 }

@@ -1,5 +1,6 @@
 // One paint of the patch window's map with 512 responders, and a drag step over it.
 
+#include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
@@ -29,7 +30,7 @@ struct Windows {
     explicit Windows(QSize size = {TForm2::kDesignWidth, TForm2::kDesignHeight}) {
         TForm1::Options o = BenchWindowOptions(dir);
         form = std::make_unique<TForm1>(o);
-        patch = std::make_unique<TForm2>(*form);
+        patch = std::make_unique<TForm2>(LinkPatchWindow(*form));
         form->SetForm2(patch.get());
         // 512 responders, footprints 1 to 16, overlapping all over the universe.
         rdm::UidTable& table = form->rdm().RdmUidList;

@@ -78,8 +78,8 @@ void Language::ApplyMainLanguage() {
     if (!error.isEmpty())
         form_.ShowError(error);
     ApplyLanguageTexts(form_.Components(), mainFile_);
-    form_.dmx().RenewFaderLabels();
-    form_.dmx().RelabelScenes();
+    form_.dmx().faders.RenewFaderLabels();
+    form_.dmx().scenes.RelabelScenes();
 }
 
 void Language::ToggleLanguage() {

@@ -94,10 +94,31 @@ TForm1::TForm1(const Options& options) : options_(options) {
     });
 
     language_ = std::make_unique<Language>(*this);
-    net_ = std::make_unique<NetTools>(*this);
-    nodes_ = std::make_unique<NodePage>(*this);
-    rdm_ = std::make_unique<RdmPage>(*this);
-    dmx_ = std::make_unique<DmxPage>(*this);
+    net_ = std::make_unique<NetTools>(
+        *this, NetToolsControls{ComboBox_IP, ComboBoxSend, SpeedButton71, Edit_IPAddr},
+        AdapterSettings{[this] { return language_->SavedAdapter; },
+                        [this](std::int32_t index) { language_->AdapterIndex = index; },
+                        [this](std::int32_t index, const std::string& address) {
+                            language_->AdapterIndex = index;
+                            language_->SavedAdapter = {address, index};
+                            language_->WriteAdapterIndex();
+                        }},
+        options_.adapters);
+    nodes_ = std::make_unique<NodePage>(
+        *this, static_cast<const NodePageControls&>(*this),
+        NodeSearchControls{TreeView1, SpeedButton1, SpeedButton3, ComboBoxSend}, *NMUDP1,
+        options_.localPort);
+    rdm_ = std::make_unique<RdmPage>(*this, static_cast<const RdmPageControls&>(*this),
+                                     Edit_Universe, SpeedButton2, ComboBoxSend);
+    rdm_->patchWindow = [this] { return form2_; };
+    nodes_->forgetResponders = [this] { rdm_->ClearUidList(); };
+    const auto showOnPatchWindow = [this] { // its faders follow the DMX page's frame
+        if (form2_ && form2_->isVisible())
+            form2_->ShowFrame();
+    };
+    dmx_ = std::make_unique<DmxPage>(*this, static_cast<const DmxPageControls&>(*this),
+                                     static_cast<const ViewPageControls&>(*this), PageControl1,
+                                     ComboBoxSend, nodes_->NodeTable(), showOnPatchWindow);
     iap_ = std::make_unique<IapPage>(*this, static_cast<const IapPageControls&>(*this),
                                      nodes_->NodeTable(), *net_, Edit_dmxuni, ComboBoxSend);
     usart_ =
@@ -204,7 +225,7 @@ void TForm1::ClearLog() {
 
 void TForm1::FlushScreen() {
     log_->Flush();
-    dmx_->FlushScreen();
+    dmx_->monitor.FlushScreen();
 }
 
 void TForm1::ShowError(const QString& message) {
@@ -244,7 +265,7 @@ void TForm1::FormCreate() {
     CenterOnScreen(this);
     TreeView1->clear();                 // 6
     net_->ListLocalAdapters();          // 7
-    dmx_->ScrollBarDMXChange();         // 8
+    dmx_->faders.ScrollBarDMXChange();  // 8
     for (QScrollBar* fader : ScrollBar) // 9
         fader->setValue(255);
     FillStringGrid();       // 10
@@ -391,7 +412,7 @@ void TForm1::LoadShowFile() {
         Log(QStringLiteral("fernwave.show is %1 bytes; only the first %2 bytes were read")
                 .arg(fileSize)
                 .arg(kShowFileBufferSize));
-    dmx_->LoadShowRecords({showFileBuffer.data(), read.bytes.size()});
+    dmx_->scenes.LoadShowRecords({showFileBuffer.data(), read.bytes.size()});
     Log(QStringLiteral("Configuration Rows:") + QString::number(fileSize));
 }
 
@@ -483,6 +504,16 @@ TickSchedule::Clock::time_point TForm1::TickNow() const {
     return options_.tickClock ? options_.tickClock() : TickSchedule::Clock::now();
 }
 
+std::int64_t TForm1::ArrivalNs() const {
+    // The receive thread noted the time with the datagram: no clock read per packet. A stepped
+    // clock, or a datagram handed in directly, is timed on the tick's clock.
+    const std::int64_t arrival = NMUDP1->ArrivalNs();
+    if (arrival != 0 && !options_.tickClock)
+        return arrival;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(TickNow().time_since_epoch())
+        .count();
+}
+
 void TForm1::TickTimerFired() {
     if (TimerId == 0)
         return;
@@ -490,8 +521,8 @@ void TForm1::TickTimerFired() {
     const TickSchedule::Due due = tickSchedule_.Take(now);
     const std::int64_t nowNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-    dmx_->ForgetSilentSources(nowNs);
-    dmx_->RefreshSourceList(nowNs);
+    dmx_->sourceLists.ForgetSilentSources(nowNs);
+    dmx_->sourceLists.RefreshSourceList(nowNs);
     for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
         OnTick();
     if (due.run - 1 > kCatchUpWorthLogging)
@@ -536,13 +567,7 @@ void TForm1::OnTick() {
     } else if (page == TabSheet3) {
         dmx_->TickJob();
     } else if (page == TabSheet2) {
-        const RdmSweeps::Actions actions{
-            [this](std::uint32_t row) { rdm_->RdmGetDeviceInfo(static_cast<int>(row)); },
-            [this](std::uint32_t row, std::uint8_t value) {
-                rdm_->RdmSetIdentify(static_cast<int>(row), value);
-            }};
-        sweeps.Step(static_cast<std::uint32_t>(ComboBox_UID->count()),
-                    form2_ ? form2_->SelectedRow() : -1, actions);
+        rdm_->TickJob();
     }
 }
 
@@ -564,7 +589,7 @@ void TForm1::NMUDP1DataReceived(std::span<const std::uint8_t> datagram, const QS
 }
 
 void TForm1::UpdateScreen() {
-    dmx_->UpdateScreen();
+    dmx_->monitor.UpdateScreen();
 }
 
 void TForm1::DispatchArtNet(const QString& fromIp) {
@@ -580,22 +605,21 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
     }
     switch (route) {
     case artnet::Route::PollReply:
-        nodes_->HandleArtPollReply(fromIp);
+        nodes_->HandleArtPollReply(datagram, fromIp);
         break;
     case artnet::Route::IpProgReply:
-        nodes_->HandleArtIpProgReply(fromIp);
+        nodes_->HandleArtIpProgReply(datagram, fromIp);
         break;
     case artnet::Route::TodData:
-        rdm_->HandleTodData(fromIp);
+        rdm_->HandleTodData(datagram, fromIp);
         break;
     case artnet::Route::Rdm:
-        rdm_->HandleRdmResponse(fromIp);
+        rdm_->HandleRdmResponse(datagram, fromIp);
         break;
     case artnet::Route::Dmx:
-        dmx_->CountSource(fromIp, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      TickNow().time_since_epoch())
-                                      .count());
-        dmx_->HandleArtDmx(fromIp);
+        if (options_.countSources)
+            dmx_->sourceLists.CountSource(datagram, fromIp, ArrivalNs());
+        dmx_->monitor.HandleArtDmx(datagram, fromIp);
         break;
     case artnet::Route::Drop:
         break;

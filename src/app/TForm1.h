@@ -4,7 +4,6 @@
 // subsystem's tables and handlers.
 
 #include "app/IgnoredDatagramLog.h"
-#include "app/RdmSweeps.h"
 #include "app/TickSchedule.h"
 #include "artnet/ArtNetLink.h"
 #include "artnet/NodePageControls.h"
@@ -79,6 +78,9 @@ public:
         std::optional<std::vector<net::AdapterAddress>> adapters;
         // The tick's clock; empty: the steady clock (tests step their own).
         std::function<TickSchedule::Clock::time_point()> tickClock;
+        // Who sends what, counted for every ArtDmx; off only in the flood benchmark, which
+        // measures the receive path with and without it.
+        bool countSources = true;
     };
 
     explicit TForm1(const Options& options);
@@ -152,7 +154,6 @@ public:
     UsartPage& usart() { return *usart_; }
     IapPage& iap() { return *iap_; }
 
-    RdmSweeps sweeps; // DeviceInfoSweep, IdentifySweep
     std::uint32_t TimerId = 0;
     float GridWidthRatio = 0.0f; // 0 until start-up takes it: the grid keeps its columns
     float SceneListWidthRatio = 1.0f;
@@ -204,6 +205,7 @@ private:
     void ReportPortUse(bool bound, const QString& bindError);
     void Register(QObject* component) { components_.push_back(component); }
     TickSchedule::Clock::time_point TickNow() const;
+    std::int64_t ArrivalNs() const; // of the datagram in hand
 
     Options options_;
     artnet::ArtNetLink link_;

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "app/TerminationSignals.h"
 #include "rdm/TForm2.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("novagate")));
     try {
         TForm1 form1;
-        TForm2 form2(form1);
+        TForm2 form2(LinkPatchWindow(form1));
         form1.SetForm2(&form2);
         // Ended from outside: as if the window were closed.
         TerminationSignals termination([&form1](int number) {

@@ -1,10 +1,10 @@
 #include "artnet/NodePage.h"
 
-#include "ui/GuardedSlot.h"
-#include "app/TForm1.h"
-#include "ui/UpDown.h"
 #include "artnet/NodeNameText.h"
 #include "artnet/UdpEndpoint.h"
+#include "ui/GuardedSlot.h"
+#include "ui/PageHost.h"
+#include "ui/UpDown.h"
 
 #include <QBrush>
 #include <QComboBox>
@@ -39,38 +39,41 @@ const char* const kNotReadProperty = "notReadFromNode";
 
 } // namespace
 
-NodePage::NodePage(TForm1& form) : form_(form) {
+NodePage::NodePage(PageHost& host, const NodePageControls& controls,
+                   const NodeSearchControls& search, const UdpEndpoint& endpoint,
+                   std::uint16_t localPort)
+    : host_(host), c_(controls), search_(search), endpoint_(endpoint), localPort_(localPort) {
     for (PendingAnswer* pending : {&addressAnswer_, &ipProgAnswer_}) {
-        pending->timer = new QTimer(&form_);
+        pending->timer = new QTimer(&lifetime_);
         pending->timer->setSingleShot(true);
         pending->timer->setInterval(kAnswerMs);
-        QObject::connect(pending->timer, &QTimer::timeout, &form_, [this, pending] {
-            form_.Log(QStringLiteral("No answer from ") + pending->from.value(0));
+        QObject::connect(pending->timer, &QTimer::timeout, &lifetime_, [this, pending] {
+            host_.Log(QStringLiteral("No answer from ") + pending->from.value(0));
             pending->from.clear();
         });
     }
     SetIpSettingsRead(false);
-    QObject::connect(form_.SpeedButton1, &QPushButton::clicked, form_.SpeedButton1,
-                     Guarded(form_, [this] { SpeedButton1Click(); }));
-    QObject::connect(form_.SpeedButton3, &QPushButton::clicked, form_.SpeedButton3,
-                     Guarded(form_, [this] { SpeedButton3Click(); }));
-    QObject::connect(form_.TreeView1, &QTreeWidget::itemSelectionChanged, form_.TreeView1,
+    QObject::connect(search_.SpeedButton1, &QPushButton::clicked, &lifetime_,
+                     Guarded(host_, [this] { SpeedButton1Click(); }));
+    QObject::connect(search_.SpeedButton3, &QPushButton::clicked, &lifetime_,
+                     Guarded(host_, [this] { SpeedButton3Click(); }));
+    QObject::connect(search_.TreeView1, &QTreeWidget::itemSelectionChanged, &lifetime_,
                      [this] { TreeView1Change(); });
     // A user's choice only: selecting an item from code does not run the change handler.
-    QObject::connect(form_.ComboBox_MAC, &QComboBox::activated, form_.ComboBox_MAC,
-                     Guarded(form_, [this] { ComboBox_MACChange(); }));
-    QObject::connect(form_.SpeedButton4, &QPushButton::clicked, form_.SpeedButton4,
-                     Guarded(form_, [this] { SpeedButton4Click(); }));
-    QObject::connect(form_.SpeedButton25, &QPushButton::clicked, form_.SpeedButton25,
-                     Guarded(form_, [this] { SpeedButton25Click(); }));
-    QObject::connect(form_.SpeedButton6, &QPushButton::clicked, form_.SpeedButton6,
-                     Guarded(form_, [this] { SpeedButton6Click(); }));
-    QObject::connect(form_.SpeedButton7, &QPushButton::clicked, form_.SpeedButton7,
-                     Guarded(form_, [this] { SpeedButton7Click(); }));
+    QObject::connect(c_.ComboBox_MAC, &QComboBox::activated, &lifetime_,
+                     Guarded(host_, [this] { ComboBox_MACChange(); }));
+    QObject::connect(c_.SpeedButton4, &QPushButton::clicked, &lifetime_,
+                     Guarded(host_, [this] { SpeedButton4Click(); }));
+    QObject::connect(c_.SpeedButton25, &QPushButton::clicked, &lifetime_,
+                     Guarded(host_, [this] { SpeedButton25Click(); }));
+    QObject::connect(c_.SpeedButton6, &QPushButton::clicked, &lifetime_,
+                     Guarded(host_, [this] { SpeedButton6Click(); }));
+    QObject::connect(c_.SpeedButton7, &QPushButton::clicked, &lifetime_,
+                     Guarded(host_, [this] { SpeedButton7Click(); }));
     for (int box = 0; box < 4; ++box) {
-        QLineEdit* edit = form_.Edit_Universe[static_cast<std::size_t>(box)];
+        QLineEdit* edit = c_.Edit_Universe[static_cast<std::size_t>(box)];
         numericbox::WireNumericBox(
-            edit, form_.UpDownUniverse[static_cast<std::size_t>(box)],
+            edit, c_.UpDownUniverse[static_cast<std::size_t>(box)],
             {[this, box] { Edit_UniverseChange(box); },
              [this, box](numericbox::Arrow arrow) { UpDownUniverseClick(box, arrow); }, false});
         numericbox::AttachClick(edit, [this, box] { Edit_UniverseClick(box); });
@@ -78,53 +81,52 @@ NodePage::NodePage(TForm1& form) : form_(form) {
 }
 
 numericbox::ErrorDisplay NodePage::ErrorDisplay() const {
-    return [this](const QString& message) { form_.ShowError(message); };
+    return [this](const QString& message) { host_.ShowError(message); };
 }
 
 // --- discovery --------------------------------------------------------------------------------
 
 void NodePage::SpeedButton1Click() {
-    const std::uint16_t wanted =
-        form_.options().localPort != 0 ? form_.options().localPort : form_.NMUDP1->LocalPort();
-    if (!form_.NMUDP1->IsBound() || form_.NMUDP1->LocalPort() != wanted) {
-        form_.Log(QStringLiteral("Port Error !!!"));
+    const std::uint16_t wanted = localPort_ != 0 ? localPort_ : endpoint_.LocalPort();
+    if (!endpoint_.IsBound() || endpoint_.LocalPort() != wanted) {
+        host_.Log(QStringLiteral("Port Error !!!"));
         return;
     }
     tableFullLogged_ = false;
-    form_.Log(QStringLiteral("Find nodes..."));
+    host_.Log(QStringLiteral("Find nodes..."));
     SendArtPoll();
-    QTimer::singleShot(kSecondPollMs, &form_, [this] {
+    QTimer::singleShot(kSecondPollMs, &lifetime_, [this] {
         // Not a click any more: a failed send goes to the error display here.
         try {
             SendArtPoll();
         } catch (const std::runtime_error& error) {
-            form_.ShowError(QString::fromLocal8Bit(error.what()));
+            host_.ShowError(QString::fromLocal8Bit(error.what()));
         }
     });
 }
 
 void NodePage::SendArtPoll() {
-    const QString host = form_.ComboBoxSend->currentText();
-    const std::size_t length = artnet::BuildArtPoll(form_.link().Tx());
-    form_.SendArtNetPacket(host, length);
-    form_.Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" Art-Net Poll Length:") +
+    const QString host = search_.ComboBoxSend->currentText();
+    const std::size_t length = artnet::BuildArtPoll(host_.Tx());
+    host_.SendArtNetPacket(host, length);
+    host_.Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" Art-Net Poll Length:") +
               QString::number(length));
 }
 
-void NodePage::HandleArtPollReply(const QString& fromIp) {
-    const artnet::PollReply reply = artnet::ParsePollReply(form_.link().RxDatagram());
+void NodePage::HandleArtPollReply(std::span<const std::uint8_t> datagram, const QString& fromIp) {
+    const artnet::PollReply reply = artnet::ParsePollReply(datagram);
     if (reply.opcode != artnet::OpPollReply)
         return;
     if (!reply.complete) {
         // Without its MAC a reply cannot be told apart from another node's.
-        form_.LogIgnored(fromIp, QStringLiteral("ArtPollReply too short to hold a MAC address"));
+        host_.LogIgnored(fromIp, QStringLiteral("ArtPollReply too short to hold a MAC address"));
         return;
     }
     const QString ipText = FromStd(artnet::IpText(reply.ip));
     const QString macText = FromStd(artnet::MacText(reply.mac));
     const QString name = artnet::NodeNameText(reply.longName);
     // A search brings a burst of replies: their lines are shown together, once per tick.
-    form_.LogBatched(QStringLiteral("Receive from IP:") + ipText + QStringLiteral(" OpPollReply ") +
+    host_.LogBatched(QStringLiteral("Receive from IP:") + ipText + QStringLiteral(" OpPollReply ") +
                      name + QStringLiteral("MAC:") + macText);
     const bool answersRequest = addressAnswer_.Matches(ipText) || addressAnswer_.Matches(fromIp);
     if (answersRequest)
@@ -133,7 +135,7 @@ void NodePage::HandleArtPollReply(const QString& fromIp) {
     const artnet::NodeTable::Applied applied = table_.Apply(reply);
     if (applied.index < 0) {
         if (!tableFullLogged_)
-            form_.Log(QStringLiteral("Node table full (%1 nodes): node ").arg(table_.kCapacity) +
+            host_.Log(QStringLiteral("Node table full (%1 nodes): node ").arg(table_.kCapacity) +
                       ipText + QStringLiteral(" MAC:") + macText +
                       QStringLiteral(" and any further new node not listed"));
         tableFullLogged_ = true;
@@ -141,12 +143,12 @@ void NodePage::HandleArtPollReply(const QString& fromIp) {
     }
     const int index = applied.index;
     if (applied.added) {
-        form_.TreeView1->addTopLevelItem(new QTreeWidgetItem(QStringList{}));
-        form_.ComboBox_MAC->addItem(FromStd(artnet::MacListItem(index, macText.toStdString())));
+        search_.TreeView1->addTopLevelItem(new QTreeWidgetItem(QStringList{}));
+        c_.ComboBox_MAC->addItem(FromStd(artnet::MacListItem(index, macText.toStdString())));
         // Until the user chooses a node the newest one is selected; after that a node that
         // appears does not take the page from the node being worked on.
         if (!userChoseNode_)
-            form_.ComboBox_MAC->setCurrentIndex(index);
+            c_.ComboBox_MAC->setCurrentIndex(index);
     }
     ShowNodeText(index, name);
     CheckIpConflicts(index, applied.previousIp);
@@ -159,7 +161,7 @@ void NodePage::HandleArtPollReply(const QString& fromIp) {
 }
 
 void NodePage::ShowNodeText(int index, const QString& longName) {
-    if (QTreeWidgetItem* item = form_.TreeView1->topLevelItem(index))
+    if (QTreeWidgetItem* item = search_.TreeView1->topLevelItem(index))
         item->setText(0, QString::number(index) + QLatin1Char('[') +
                              FromStd(artnet::IpText(table_[index].ip)) + QLatin1Char(']') +
                              longName + QStringLiteral("MAC:") +
@@ -175,7 +177,7 @@ void NodePage::CheckIpConflicts(int index, const artnet::Ipv4& previousIp) {
             conflictsLogged_.end())
             continue;
         conflictsLogged_.push_back(macs);
-        form_.Log(QStringLiteral("IP conflict: ") + FromStd(artnet::IpText(table_[index].ip)) +
+        host_.Log(QStringLiteral("IP conflict: ") + FromStd(artnet::IpText(table_[index].ip)) +
                   QStringLiteral(" is used by ") + PlainMac(macs.first) + QStringLiteral(" and ") +
                   PlainMac(macs.second));
     }
@@ -188,11 +190,12 @@ void NodePage::MarkConflicts(const artnet::Ipv4& ip) {
     const std::vector<int> users = table_.UsingIp(ip);
     const bool conflict = users.size() > 1;
     for (const int i : users) {
-        QTreeWidgetItem* item = form_.TreeView1->topLevelItem(i);
+        QTreeWidgetItem* item = search_.TreeView1->topLevelItem(i);
         if (!item)
             continue;
-        item->setIcon(0, conflict ? form_.style()->standardIcon(QStyle::SP_MessageBoxWarning)
-                                  : QIcon());
+        item->setIcon(
+            0, conflict ? search_.TreeView1->style()->standardIcon(QStyle::SP_MessageBoxWarning)
+                        : QIcon());
         item->setForeground(0, conflict ? QBrush(Qt::red) : QBrush());
     }
 }
@@ -206,33 +209,32 @@ void NodePage::FillPageFromNode(int index) {
         SetIpSettingsRead(false);
     }
     shown_ = entry;
-    form_.Edit_IPAddr->setText(FromStd(artnet::IpText(entry.ip)));
+    c_.Edit_IPAddr->setText(FromStd(artnet::IpText(entry.ip)));
     for (std::size_t p = 0; p < 4; ++p) {
-        form_.Edit_Universe[p]->setText(QString::number(entry.universe[p]));
-        form_.UpDownUniverse[p]->setPosition(entry.universe[p]);
+        c_.Edit_Universe[p]->setText(QString::number(entry.universe[p]));
+        c_.UpDownUniverse[p]->setPosition(entry.universe[p]);
     }
 }
 
 void NodePage::SetIpSettingsRead(bool read) {
     ipSettingsRead_ = read;
-    form_.SpeedButton7->setVisible(read);
-    for (QLineEdit* box : {form_.Edit_IPAddr, form_.Edit_Mask, form_.Edit_gateway}) {
+    c_.SpeedButton7->setVisible(read);
+    for (QLineEdit* box : {c_.Edit_IPAddr, c_.Edit_Mask, c_.Edit_gateway}) {
         box->setProperty(kNotReadProperty, !read);
         QFont font = box->font();
         font.setItalic(!read);
         box->setFont(font);
         QPalette palette = box->palette();
         palette.setColor(QPalette::Text,
-                         read ? form_.palette().color(QPalette::Text) : QColor(Qt::gray));
+                         read ? c_.TabSheet1->palette().color(QPalette::Text) : QColor(Qt::gray));
         box->setPalette(palette);
     }
 }
 
 void NodePage::SpeedButton3Click() {
-    form_.TreeView1->clear();
-    form_.ComboBox_MAC->clear();
+    search_.TreeView1->clear();
+    c_.ComboBox_MAC->clear();
     table_.Clear();
-    form_.ComboBox_UID->clear();
     if (forgetResponders)
         forgetResponders();
     tableFullLogged_ = false;
@@ -245,18 +247,18 @@ void NodePage::SpeedButton3Click() {
 }
 
 void NodePage::TreeView1Change() {
-    const QList<QTreeWidgetItem*> selected = form_.TreeView1->selectedItems();
+    const QList<QTreeWidgetItem*> selected = search_.TreeView1->selectedItems();
     if (selected.isEmpty())
         return;
-    const int index = form_.TreeView1->indexOfTopLevelItem(selected.first());
+    const int index = search_.TreeView1->indexOfTopLevelItem(selected.first());
     if (index < 0 || index >= table_.NodeCount())
         return;
     SelectNode(index);
-    form_.Log(selected.first()->text(0));
+    host_.Log(selected.first()->text(0));
 }
 
 void NodePage::ComboBox_MACChange() {
-    const int index = form_.ComboBox_MAC->currentIndex();
+    const int index = c_.ComboBox_MAC->currentIndex();
     if (index >= 0)
         SelectNode(index);
 }
@@ -265,12 +267,12 @@ void NodePage::SelectNode(int index) {
     if (index < 0 || index >= table_.NodeCount())
         return;
     userChoseNode_ = true;
-    form_.ComboBox_MAC->setCurrentIndex(index);
+    c_.ComboBox_MAC->setCurrentIndex(index);
     FillPageFromNode(index);
 }
 
 int NodePage::SelectedNode() const {
-    const int index = form_.ComboBox_MAC->currentIndex();
+    const int index = c_.ComboBox_MAC->currentIndex();
     return index >= 0 && index < table_.NodeCount() ? index : 0;
 }
 
@@ -296,7 +298,7 @@ void NodePage::WarnIfShared() {
     const std::vector<int> others = table_.SharingIp(SelectedNode());
     if (others.empty())
         return;
-    form_.Log(QStringLiteral("Warning: ") + SelectedNodeIp() +
+    host_.Log(QStringLiteral("Warning: ") + SelectedNodeIp() +
               QStringLiteral(" is used by %1 nodes; each of them may take this write")
                   .arg(others.size() + 1));
 }
@@ -308,23 +310,23 @@ void NodePage::SendArtAddress(Mode mode) {
         return;
     std::size_t length = 0;
     if (mode == Mode::Read) {
-        length = artnet::BuildArtAddressRead(form_.link().Tx());
+        length = artnet::BuildArtAddressRead(host_.Tx());
     } else {
         std::array<std::int32_t, 4> universes{};
         for (std::size_t p = 0; p < 4; ++p) {
             const std::optional<std::int32_t> v =
-                numericbox::ReadBox(form_.Edit_Universe[p], ErrorDisplay());
+                numericbox::ReadBox(c_.Edit_Universe[p], ErrorDisplay());
             if (!v)
                 return;
             universes[p] = *v;
         }
-        length = artnet::BuildArtAddressWrite(form_.link().Tx(), universes);
+        length = artnet::BuildArtAddressWrite(host_.Tx(), universes);
         WarnIfShared();
     }
     // The node table's address of the selected node, never a box another reply filled.
     const QString host = SelectedNodeIp();
-    form_.SendArtNetPacket(host, length);
-    form_.Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" Art-Net OpAddress Length:") +
+    host_.SendArtNetPacket(host, length);
+    host_.Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" Art-Net OpAddress Length:") +
               QString::number(length));
     Expect(addressAnswer_, {host});
 }
@@ -336,22 +338,21 @@ void NodePage::SendArtIpProg(Mode mode) {
     QStringList answerFrom{host};
     std::size_t length = 0;
     if (mode == Mode::Read) {
-        length = artnet::BuildArtIpProgRead(form_.link().Tx());
+        length = artnet::BuildArtIpProgRead(host_.Tx());
     } else {
         // Only values this node gave may be written back (the button is hidden until then).
         if (!ipSettingsRead_)
             return;
         // A wrong address could lock the user out of the node: check all three first.
-        const std::pair<QLineEdit*, QLabel*> boxes[] = {{form_.Edit_IPAddr, form_.Label3},
-                                                        {form_.Edit_Mask, form_.Label4},
-                                                        {form_.Edit_gateway, form_.Label11}};
+        const std::pair<QLineEdit*, QLabel*> boxes[] = {
+            {c_.Edit_IPAddr, c_.Label3}, {c_.Edit_Mask, c_.Label4}, {c_.Edit_gateway, c_.Label11}};
         std::array<artnet::Ipv4, 3> values{};
         for (std::size_t i = 0; i < 3; ++i) {
             const auto& [box, label] = boxes[i];
             const std::optional<artnet::Ipv4> ip =
                 artnet::ParseDottedIpv4(box->text().toStdString());
             if (!ip) {
-                form_.Log(label->text() + QStringLiteral(" \"") + box->text() +
+                host_.Log(label->text() + QStringLiteral(" \"") + box->text() +
                           QStringLiteral("\" is not a valid IPv4 address; IP settings not sent"));
                 return;
             }
@@ -359,70 +360,69 @@ void NodePage::SendArtIpProg(Mode mode) {
         }
         SetIpSettingsRead(false);
         WarnIfShared();
-        length = artnet::BuildArtIpProgWrite(form_.link().Tx(), values[0], values[1], values[2],
-                                             form_.ComboBox_dhcp->currentIndex());
+        length = artnet::BuildArtIpProgWrite(host_.Tx(), values[0], values[1], values[2],
+                                             c_.ComboBox_dhcp->currentIndex());
         // A node may answer from the address it was just given.
         answerFrom << FromStd(artnet::IpText(values[0]));
     }
-    form_.SendArtNetPacket(host, length);
-    form_.Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" Art-Net OpIpProg Length:") +
+    host_.SendArtNetPacket(host, length);
+    host_.Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" Art-Net OpIpProg Length:") +
               QString::number(length));
     Expect(ipProgAnswer_, answerFrom);
 }
 
-void NodePage::HandleArtIpProgReply(const QString& fromIp) {
-    const artnet::IpProgReply reply = artnet::ParseIpProgReply(form_.link().RxDatagram());
+void NodePage::HandleArtIpProgReply(std::span<const std::uint8_t> datagram, const QString& fromIp) {
+    const artnet::IpProgReply reply = artnet::ParseIpProgReply(datagram);
     if (reply.opcode != artnet::OpIpProgReply)
         return;
     if (!reply.complete) {
-        form_.LogIgnored(fromIp,
+        host_.LogIgnored(fromIp,
                          QStringLiteral("ArtIpProgReply too short to hold the IP settings"));
         return;
     }
     // Only the node the page asked, while it is asked: nothing else may fill these boxes.
     if (!ipProgAnswer_.Matches(fromIp)) {
-        form_.LogIgnored(fromIp, QStringLiteral("ArtIpProgReply not asked for"));
+        host_.LogIgnored(fromIp, QStringLiteral("ArtIpProgReply not asked for"));
         return;
     }
     Answered(ipProgAnswer_);
-    form_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpIpProgReply:"));
-    form_.Edit_IPAddr->setText(FromStd(artnet::IpText(reply.ip)));
-    form_.Edit_Mask->setText(FromStd(artnet::IpText(reply.mask)));
-    form_.Edit_gateway->setText(FromStd(artnet::IpText(reply.gateway)));
-    form_.ComboBox_dhcp->setCurrentIndex(reply.Dhcp() ? 1 : 0);
+    host_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpIpProgReply:"));
+    c_.Edit_IPAddr->setText(FromStd(artnet::IpText(reply.ip)));
+    c_.Edit_Mask->setText(FromStd(artnet::IpText(reply.mask)));
+    c_.Edit_gateway->setText(FromStd(artnet::IpText(reply.gateway)));
+    c_.ComboBox_dhcp->setCurrentIndex(reply.Dhcp() ? 1 : 0);
     SetIpSettingsRead(true);
     // Received datagrams are not clicks: a failed send goes to the error display here.
     try {
         SendArtPoll();
     } catch (const std::runtime_error& error) {
-        form_.ShowError(QString::fromLocal8Bit(error.what()));
+        host_.ShowError(QString::fromLocal8Bit(error.what()));
     }
 }
 
 // --- universe boxes -----------------------------------------------------------------------------
 
 void NodePage::Edit_UniverseChange(int box) {
-    QLineEdit* edit = form_.Edit_Universe.at(static_cast<std::size_t>(box));
+    QLineEdit* edit = c_.Edit_Universe.at(static_cast<std::size_t>(box));
     const std::optional<std::int32_t> v = numericbox::ReadBox(edit, ErrorDisplay());
     if (!v)
         return;
-    const std::optional<std::int32_t> a =
-        numericbox::ReadBox(form_.Edit_Universe[0], ErrorDisplay());
+    const std::optional<std::int32_t> a = numericbox::ReadBox(c_.Edit_Universe[0], ErrorDisplay());
     if (!a)
         return;
-    numericbox::ShowInBox(edit, form_.UpDownUniverse.at(static_cast<std::size_t>(box)),
+    numericbox::ShowInBox(edit, c_.UpDownUniverse.at(static_cast<std::size_t>(box)),
                           numericbox::MergeNetSubNet(*v, *a));
 }
 
 void NodePage::UpDownUniverseClick(int box, numericbox::Arrow arrow) {
-    QLineEdit* edit = form_.Edit_Universe.at(static_cast<std::size_t>(box));
+    QLineEdit* edit = c_.Edit_Universe.at(static_cast<std::size_t>(box));
     const std::optional<std::int32_t> v = numericbox::ReadBox(edit, ErrorDisplay());
     if (!v)
         return;
-    numericbox::ShowInBox(edit, form_.UpDownUniverse.at(static_cast<std::size_t>(box)),
+    numericbox::ShowInBox(edit, c_.UpDownUniverse.at(static_cast<std::size_t>(box)),
                           numericbox::StepUniverse(*v, arrow));
 }
 
 void NodePage::Edit_UniverseClick(int box) {
-    form_.Edit_Universe.at(static_cast<std::size_t>(box))->selectAll();
+    c_.Edit_Universe.at(static_cast<std::size_t>(box))->selectAll();
 }

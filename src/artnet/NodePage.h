@@ -3,30 +3,47 @@
 // tree and MAC list, the universe boxes, and reading and writing a node's universes and IP
 // settings.
 
-#include "ui/NumericBox.h"
+#include "artnet/NodePageControls.h"
 #include "artnet/NodeProtocol.h"
+#include "ui/NumericBox.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
+class PageHost;
+class QComboBox;
+class QPushButton;
 class QTimer;
+class QTreeWidget;
+class UdpEndpoint;
 
-class TForm1;
+// The window's top, where the search is started and its nodes listed (layout names).
+struct NodeSearchControls {
+    QTreeWidget* TreeView1 = nullptr;    // one item per node
+    QPushButton* SpeedButton1 = nullptr; // search
+    QPushButton* SpeedButton3 = nullptr; // "清除": forget the nodes
+    QComboBox* ComboBoxSend = nullptr;   // where the search goes
+};
 
 class NodePage {
 public:
-    explicit NodePage(TForm1& form);
+    // endpoint: the socket the replies come to; a search needs it bound to localPort (0: any).
+    NodePage(PageHost& host, const NodePageControls& controls, const NodeSearchControls& search,
+             const UdpEndpoint& endpoint, std::uint16_t localPort);
 
     enum class Mode { Read, Write };
 
     // --- discovery ---------------------------------------------------------------------------
     void SpeedButton1Click();
     void SendArtPoll();
-    void HandleArtPollReply(const QString& fromIp);
+    void HandleArtPollReply(std::span<const std::uint8_t> datagram, const QString& fromIp);
     void SpeedButton3Click();
     void TreeView1Change();
     void ComboBox_MACChange();
@@ -39,13 +56,14 @@ public:
     // The IP, mask and gateway boxes hold the selected node's own ArtIpProgReply.
     bool IpSettingsRead() const { return ipSettingsRead_; }
 
-    // Run by "清除" after the nodes are forgotten: the RDM page empties its responder list.
+    // Run by "清除" after the nodes are forgotten: the RDM page empties its responder list
+    // and box.
     std::function<void()> forgetResponders;
 
     // --- addressing ----------------------------------------------------------------------------
     void SendArtAddress(Mode mode);
     void SendArtIpProg(Mode mode);
-    void HandleArtIpProgReply(const QString& fromIp);
+    void HandleArtIpProgReply(std::span<const std::uint8_t> datagram, const QString& fromIp);
     void SpeedButton4Click() { SendArtAddress(Mode::Read); }
     void SpeedButton25Click() { SendArtAddress(Mode::Write); }
     void SpeedButton6Click() { SendArtIpProg(Mode::Read); }
@@ -89,7 +107,12 @@ private:
     void WarnIfShared();
     numericbox::ErrorDisplay ErrorDisplay() const;
 
-    TForm1& form_;
+    PageHost& host_;
+    NodePageControls c_;
+    NodeSearchControls search_;
+    const UdpEndpoint& endpoint_;
+    std::uint16_t localPort_;
+    QObject lifetime_; // parent and context of the page's timers: they end with the page
     artnet::NodeTable table_;
     bool tableFullLogged_ = false;
     bool ipSettingsRead_ = false;

@@ -213,9 +213,12 @@ void UdpEndpoint::Drain() {
         if (!d)
             break;
         struct PopAfter {
-            artnet::ReceiveRing& ring;
-            ~PopAfter() { ring.Pop(); } // also when the receiver throws
-        } pop{ring_};
+            UdpEndpoint& self;
+            ~PopAfter() { // also when the receiver throws
+                self.ring_.Pop();
+                self.arrivalNs_ = 0;
+            }
+        } pop{*this};
         if (!receiver_)
             continue;
         if (d->fromIpv4 != lastFromIpv4_ || lastFromText_.isEmpty()) {

@@ -45,7 +45,7 @@ public:
     QString Send(const QString& host, std::span<const std::uint8_t> bytes);
 
     void SetReceiver(Receiver receiver) { receiver_ = std::move(receiver); }
-    // While the receiver runs: when the datagram it sees arrived (steady clock, ns).
+    // While the receiver runs: when the datagram it sees arrived (steady clock, ns); else 0.
     std::int64_t ArrivalNs() const { return arrivalNs_; }
 
     // Datagrams the ring has held at most at once, and those dropped because it was full.

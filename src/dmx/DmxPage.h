@@ -1,117 +1,57 @@
 #pragma once
-// The DMX console: the output page (faders, channel window, universe, transmit), the scene
-// list with its player and show file, and the VIEW page's monitor and recorder.
+// The DMX console: the DMX page (output frame, faders, output universe, ArtDmx send, scene
+// list) and the VIEW page (monitor, recorder, source lists). It owns the output frame that
+// all of them, and the patch window, write and read.
 
-#include "ui/UpDown.h"
 #include "dmx/DmxDestinations.h"
 #include "dmx/DmxFrame.h"
-#include "dmx/RecordingFile.h"
-#include "dmx/ScenePlayer.h"
-#include "dmx/SceneTable.h"
-#include "dmx/SourceTable.h"
+#include "dmx/DmxPageControls.h"
+#include "dmx/OutputFaders.h"
+#include "dmx/SceneList.h"
+#include "dmx/SourceLists.h"
+#include "dmx/UniverseBox.h"
+#include "dmx/ViewMonitor.h"
+#include "dmx/ViewPageControls.h"
 
-#include <QString>
-
-#include <array>
 #include <cstdint>
-#include <optional>
-#include <span>
+#include <functional>
 
-class QTimer;
-class QTreeWidgetItem;
-class TForm1;
+class PageHost;
+class QComboBox;
+class QTabWidget;
+namespace artnet {
+class NodeTable;
+}
 
 class DmxPage {
 public:
-    explicit DmxPage(TForm1& form);
+    // pages: the window's page control (which page is shown). broadcastBox: where ArtDmx goes
+    // when it is broadcast. nodes: the node table (unicast targets, source names).
+    // showOnPatchWindow: the open patch window's faders follow the frame.
+    DmxPage(PageHost& host, const DmxPageControls& controls, const ViewPageControls& view,
+            QTabWidget* pages, QComboBox* broadcastBox, const artnet::NodeTable& nodes,
+            std::function<void()> showOnPatchWindow);
 
-    // --- output page ------------------------------------------------------------------------
     // Written by the faders, clear, scenes, the patch window and the monitor; sent each tick.
     dmx::DmxFrame DmxOutputFrame{};
-    std::int32_t FaderWindowStart = 0; // frame element of fader 1, 0..500
 
-    void ScrollBarChange(int fader); // ScrollBar1Change .. ScrollBar12Change (fader 0..11)
-    void ScrollBarDMXChange();       // also start-up step 8
-    void RefreshFaders();            // faders and level labels follow DmxOutputFrame
-    // After a write of DmxOutputFrame from elsewhere: every fader on screen shows the frame.
-    void FrameWritten();
-    void RenewFaderLabels(); // language step: numbers back into the fader labels
-    void Edit_dmxuniChange();
-    void Edit_dmxuniClick();
-    void UpDowndmxuniClick(UpDown::Button button);
-    void SpeedButton11Click(); // clear
-    void SendArtDmx();         // one ArtDmx of DmxOutputFrame
+    OutputFaders faders;
+    SceneList scenes;
+    ViewMonitor monitor;
+    SourceLists sourceLists;
+
+    void RefreshFaders() { faders.RefreshFaders(); } // after the patch window wrote the frame
+    void SpeedButton11Click();                       // clear
+    void SendArtDmx();                               // one ArtDmx of DmxOutputFrame
+    void TickJob();                                  // scene step when running, then one ArtDmx
     // "[DMX] Send" of config.cfg, read at start-up: broadcast (default) or unicast to the
     // nodes that output the universe.
     dmx::DmxSendMode SendMode = dmx::DmxSendMode::Broadcast;
     std::uint16_t DmxUniverse(); // the box's universe, or the last valid one
 
-    // --- scenes and show file ---------------------------------------------------------------
-    dmx::SceneTable SceneTable;
-    dmx::ScenePlayer Player; // PlayerRunning, PlayerState, CurrentScene, ...
-    std::uint8_t SelectedScene = 0;
-
-    void SpeedButton_AddClick();
-    void SpeedButton_DeleteClick();
-    void ListView1Click();
-    void ListView1KeyDown() { ListView1Click(); }
-    void ListView1KeyUp() { ListView1Click(); }
-    void ComboBox_FadeChange();
-    void ComboBox_HoldChange();
-    void SpeedButton18Click(); // Run / Stop
-    void SpeedButton22Click(); // save the show file
-    void RebuildSceneList();
-    void RelabelScenes(); // row captions in the window's language
-    void ScenePlayerStep();
-    void LoadShowRecords(std::span<const std::uint8_t> file); // start-up step 18
-    void TickJob(); // scene step when running, then one ArtDmx
-
-    // --- monitor and recording --------------------------------------------------------------
-    dmx::RecordingWriter RecordingFile; // recording exactly while open
-
-    void HandleArtDmx(const QString& fromIp);
-    // Who sends what: every ArtDmx and ArtNzs, on every page, counted for its universe.
-    dmx::SourceTable Sources;
-    void CountSource(const QString& fromIp, std::int64_t nowNs);
-    void ForgetSilentSources(std::int64_t nowNs); // at most once a second (from the tick)
-    // The list of the watched universe's sources and the warning when several send at once;
-    // at most 4 times a second (from the tick).
-    void RefreshSourceList(std::int64_t nowNs);
-    void ListViewUniversesClick(QTreeWidgetItem* item); // a universe row: VIEW watches it
-    void UpdateScreen();                                // grid cells from DmxOutputFrame
-    void FlushScreen();                                 // a grid refresh that is due, now
-    void Edit_viewuniChange();
-    void Edit_viewuniClick();
-    void UpDownviewuniClick(UpDown::Button button);
-    void SpeedButton23Click();    // record / stop
-    std::uint16_t ViewUniverse(); // the box's universe, or the last valid one
-
 private:
-    void AppendSceneRow(const QString& caption, const dmx::Scene& scene);
-    QString SceneCaption(std::size_t number) const;
-    void ShowOnPatchWindow(); // the open patch window's faders follow the frame
-    void RecallTimeTexts(const dmx::Scene& scene);
-    // A fade or hold box read as a time: a conversion error or a time longer than the show file
-    // holds is shown by the error display and gives nothing.
-    std::optional<std::uint32_t> ReadSceneTime(const QString& text);
-    void TimeEdit(bool fade);
-    void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
-
-    void ScheduleGridRefresh();
-    void RefreshUniverseList(std::int64_t nowNs);
-
-    TForm1& form_;
-    QTimer* gridRefresh_;
-    bool settingTimeTexts_ = false;
-    bool refreshing_ = false; // faders following the frame
-    bool noSceneSelected_ = false;
-    QString dmxUniverseText_ = QStringLiteral("0");
-    std::uint16_t dmxUniverse_ = 0;
-    std::int64_t sourcesSweptNs_ = 0;
-    std::optional<std::int64_t> sourcesShownNs_; // last refresh of the source list
-    QString lastSourceText_;
-    std::uint32_t lastSourceIpv4_ = 0;
-    QString viewUniverseText_ = QStringLiteral("0");
-    std::uint16_t viewUniverse_ = 0;
-    std::array<std::int16_t, dmx::kChannels> shownLevels_; // grid cell texts; -1: unknown
+    PageHost& host_;
+    QComboBox* broadcastBox_;
+    const artnet::NodeTable& nodes_;
+    UniverseBox universe_;
 };

@@ -1,6 +1,7 @@
 #include "dmx/SourceTable.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dmx {
 
@@ -22,6 +23,37 @@ void RollSeconds(Source& s, std::int64_t nowNs) {
 // Art-Net numbers packets 1..255 and then 1 again; 0 means the sender does not number them.
 bool InSequence(std::uint8_t last, std::uint8_t next) {
     return last == 0 || next == 0 || next == (last == 255 ? 1 : last + 1);
+}
+
+// Sixteen levels at once (GCC and Clang vector extension: SSE2 on x86-64, NEON on ARM).
+using Levels16 = std::uint8_t __attribute__((vector_size(16)));
+
+// The number of levels in `next` (at most kChannels) that differ from `kept`; `kept` becomes
+// `next`. Called for every packet: the usual case, a console sending the same frame again, is
+// one memcmp; else sixteen levels at a time, with no branch per level.
+std::uint32_t TakeLevels(std::span<const std::uint8_t> next, std::uint8_t* kept) {
+    const std::size_t n = next.size();
+    if (n == 0 || std::memcmp(next.data(), kept, n) == 0)
+        return 0;
+    // Per byte lane, the vectors in which that level stayed: at most 512 / 16, within a byte.
+    static_assert(kChannels / 16 < 256);
+    Levels16 same{};
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Levels16 a, b;
+        std::memcpy(&a, next.data() + i, 16);
+        std::memcpy(&b, kept + i, 16);
+        same -= reinterpret_cast<Levels16>(a == b); // a lane that compares equal is all ones
+        std::memcpy(kept + i, &a, 16);
+    }
+    std::uint32_t changed = static_cast<std::uint32_t>(i);
+    for (int lane = 0; lane < 16; ++lane)
+        changed -= same[lane];
+    for (; i < n; ++i) {
+        changed += next[i] != kept[i] ? 1u : 0u;
+        kept[i] = next[i];
+    }
+    return changed;
 }
 
 } // namespace
@@ -77,12 +109,8 @@ SourceTable::Recorded SourceTable::Record(std::uint16_t universe, std::uint32_t 
         if (!InSequence(source->lastSequence, sequence))
             ++source->sequenceErrors;
     }
-    const std::size_t n = std::min(levels.size(), source->levels.size());
-    std::uint32_t changed = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        changed += levels[i] != source->levels[i] ? 1u : 0u;
-    std::copy_n(levels.begin(), n, source->levels.begin());
-    source->changesThisSecond += changed;
+    source->changesThisSecond += TakeLevels(
+        levels.first(std::min(levels.size(), source->levels.size())), source->levels.data());
     ++source->packetsThisSecond;
     ++source->packets;
     source->lastSequence = sequence;

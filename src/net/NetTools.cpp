@@ -1,8 +1,7 @@
 #include "net/NetTools.h"
 
 #include "ui/GuardedSlot.h"
-#include "app/Language.h"
-#include "app/TForm1.h"
+#include "ui/PageHost.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,23 +11,26 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
-NetTools::NetTools(TForm1& form)
-    : IdIcmpClient1(std::make_unique<net::SocketEchoTransport>()), form_(form) {
+NetTools::NetTools(PageHost& host, const NetToolsControls& controls, AdapterSettings settings,
+                   std::optional<std::vector<net::AdapterAddress>> adapters)
+    : IdIcmpClient1(std::make_unique<net::SocketEchoTransport>()), host_(host), c_(controls),
+      settings_(std::move(settings)), adapters_(std::move(adapters)) {
     IdIcmpClient1.OnReply = [this](const net::EchoStatus& status) { IdIcmpClient1Reply(status); };
-    pingTimer_ = new QTimer(&form_);
+    pingTimer_ = new QTimer(&lifetime_);
     pingTimer_->setTimerType(Qt::PreciseTimer);
     pingTimer_->setInterval(kPingPollMs);
-    QObject::connect(pingTimer_, &QTimer::timeout, &form_, [this] { PingPoll(); });
-    QObject::connect(form_.ComboBox_IP, &QComboBox::activated, form_.ComboBox_IP,
-                     Guarded(form_, [this](int) { ComboBox_IPChange(); }));
-    QObject::connect(form_.SpeedButton71, &QPushButton::clicked, form_.SpeedButton71,
-                     Guarded(form_, [this] { SpeedButton71Click(); }));
+    QObject::connect(pingTimer_, &QTimer::timeout, &lifetime_, [this] { PingPoll(); });
+    QObject::connect(c_.ComboBox_IP, &QComboBox::activated, &lifetime_,
+                     Guarded(host_, [this](int) { ComboBox_IPChange(); }));
+    QObject::connect(c_.SpeedButton71, &QPushButton::clicked, &lifetime_,
+                     Guarded(host_, [this] { SpeedButton71Click(); }));
 }
 
 void NetTools::ListLocalAdapters() {
-    if (form_.options().adapters) {
-        ListLocalAdapters(*form_.options().adapters);
+    if (adapters_) {
+        ListLocalAdapters(*adapters_);
         return;
     }
     std::vector<net::AdapterAddress> addresses;
@@ -51,42 +53,38 @@ void NetTools::ListLocalAdapters() {
 void NetTools::ListLocalAdapters(const std::vector<net::AdapterAddress>& addresses) {
     const net::AdapterLists lists = net::BuildAdapterLists(addresses);
     for (const std::string& line : lists.logLines)
-        form_.Log(QString::fromStdString(line));
-    form_.ComboBox_IP->clear();
-    form_.ComboBoxSend->clear();
+        host_.Log(QString::fromStdString(line));
+    c_.ComboBox_IP->clear();
+    c_.ComboBoxSend->clear();
     for (std::size_t i = 0; i < lists.ipItems.size(); ++i) {
-        form_.ComboBoxSend->addItem(QString::fromStdString(lists.sendItems[i]));
-        form_.ComboBox_IP->addItem(QString::fromStdString(lists.ipItems[i]));
+        c_.ComboBoxSend->addItem(QString::fromStdString(lists.sendItems[i]));
+        c_.ComboBox_IP->addItem(QString::fromStdString(lists.ipItems[i]));
     }
     listed_ = lists.entries;
-    Language& settings = form_.language();
-    settings.AdapterIndex = net::ChooseAdapter(listed_, settings.SavedAdapter);
-    form_.ComboBox_IP->setCurrentIndex(settings.AdapterIndex);
-    form_.ComboBoxSend->setCurrentIndex(settings.AdapterIndex);
+    const std::int32_t index = net::ChooseAdapter(listed_, settings_.saved());
+    settings_.use(index);
+    c_.ComboBox_IP->setCurrentIndex(index);
+    c_.ComboBoxSend->setCurrentIndex(index);
     if (!net::AnyRealAdapterUp(listed_))
-        form_.Log(settings.Text(QStringLiteral("NoAdapterUp"),
-                                QStringLiteral("No network adapter is up except loopback: a node "
-                                               "search finds nothing until the PC is connected "
-                                               "to the nodes' network (then restart the tool)")));
+        host_.Log(host_.Text(QStringLiteral("NoAdapterUp"),
+                             QStringLiteral("No network adapter is up except loopback: a node "
+                                            "search finds nothing until the PC is connected "
+                                            "to the nodes' network (then restart the tool)")));
 }
 
 void NetTools::ComboBox_IPChange() {
-    const int index = form_.ComboBox_IP->currentIndex();
-    form_.ComboBoxSend->setCurrentIndex(index);
-    Language& settings = form_.language();
-    settings.AdapterIndex = index;
-    settings.SavedAdapter.index = index;
-    settings.SavedAdapter.address = index >= 0 && static_cast<std::size_t>(index) < listed_.size()
-                                        ? listed_[static_cast<std::size_t>(index)].address
-                                        : std::string();
-    settings.WriteAdapterIndex();
+    const int index = c_.ComboBox_IP->currentIndex();
+    c_.ComboBoxSend->setCurrentIndex(index);
+    settings_.save(index, index >= 0 && static_cast<std::size_t>(index) < listed_.size()
+                              ? listed_[static_cast<std::size_t>(index)].address
+                              : std::string());
 }
 
 void NetTools::SpeedButton71Click() {
     if (PingRunning())
         return; // one series at a time
-    IdIcmpClient1.Host = form_.Edit_IPAddr->text().toStdString();
-    form_.Log(QStringLiteral("Ping IP ") + QString::fromStdString(IdIcmpClient1.Host));
+    IdIcmpClient1.Host = c_.Edit_IPAddr->text().toStdString();
+    host_.Log(QStringLiteral("Ping IP ") + QString::fromStdString(IdIcmpClient1.Host));
     pingsLeft_ = 4;
     SendNextPing();
     if (PingRunning())
@@ -107,11 +105,11 @@ void NetTools::SendNextPing() {
 }
 
 void NetTools::PingFailed(const std::exception& error) {
-    form_.Log(QStringLiteral("Ping Failed!"));
+    host_.Log(QStringLiteral("Ping Failed!"));
     const auto* icmpError = dynamic_cast<const net::IcmpError*>(&error);
     if (icmpError && icmpError->kind == net::IcmpError::Kind::NoSocket && !toldWhyNoPing_) {
         toldWhyNoPing_ = true;
-        form_.Log(QString::fromStdString(error.what())
+        host_.Log(QString::fromStdString(error.what())
                       .replace(QStringLiteral("<program file>"),
                                QCoreApplication::applicationFilePath()));
     }
@@ -141,10 +139,10 @@ void NetTools::IdIcmpClient1Reply(const net::EchoStatus& status) {
     const QString sequence = QString::number(status.sequence);
     // The pinged address, not its spelling in the box, is what the reply must come from.
     if (status.bytesReceived == 0 || status.fromAddress != IdIcmpClient1.ResolvedAddress()) {
-        form_.Log(sequence + QStringLiteral(":request timeout!!!"));
+        host_.Log(sequence + QStringLiteral(":request timeout!!!"));
         return;
     }
-    form_.Log(sequence + QStringLiteral(":Reply from ") +
+    host_.Log(sequence + QStringLiteral(":Reply from ") +
               QString::fromStdString(status.fromAddress) + QStringLiteral(":  bytes=") +
               QString::number(status.bytesReceived) + QStringLiteral(", time<=") +
               QString::number(status.roundTripMs + 1ull) + QStringLiteral("ms, TTL=") +

@@ -1,30 +1,53 @@
 #pragma once
-// RDM discovery, parameter messages and the RDM page.
+// RDM discovery, parameter messages and the RDM page. The page's work is split by purpose:
+// RdmPage.cpp (the page's controls and tick), RdmPageDiscovery.cpp (ArtTod, the responder
+// list), RdmPageCommands.cpp (requests) and RdmPageAnswers.cpp (responses).
 
-#include "ui/UpDown.h"
 #include "rdm/RdmAnswerWatch.h"
 #include "rdm/RdmPacer.h"
+#include "rdm/RdmPageControls.h"
 #include "rdm/RdmResponseCheck.h"
+#include "rdm/RdmSweeps.h"
 #include "rdm/RdmUidList.h"
 #include "rdm/TodDiscovery.h"
+#include "ui/UpDown.h"
 
 #include <QString>
+#include <QTimer>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <unordered_map>
 
-class QTimer;
-class TForm1;
+class PageHost;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TForm2;
+
+namespace patch {
+struct PatchRow;
+}
 
 class RdmPage {
 public:
-    explicit RdmPage(TForm1& form);
+    // universeBoxes: the Art-Net page's Edit_Universe1..4, the port-addresses discovery asks
+    // for; findButton and sendToBox: the window's "Find" button and send-to address.
+    RdmPage(PageHost& host, const RdmPageControls& controls,
+            const std::array<QLineEdit*, 4>& universeBoxes, QPushButton* findButton,
+            QComboBox* sendToBox);
+
+    // The patch window the page opens, once the window has one; set by the window.
+    std::function<TForm2*()> patchWindow;
 
     // The responders, row i = entry i of ComboBox_UID (also the patch window's rows).
     rdm::UidTable RdmUidList;
+    // The DEVICE_INFO and identify sweeps over the list, one step per tick on this page.
+    RdmSweeps sweeps;
+    void TickJob();
     std::uint8_t RdmTransactionNumber = 0;
 
     // What the page's boxes show and where it came from. Filled only from answers of the
@@ -57,7 +80,7 @@ public:
     void SendTodControl(std::uint16_t portAddress);
     // A second after "Find": an ArtTodRequest for each universe no ArtTodData answered.
     void TodAnswerTimeout();
-    void HandleTodData(const QString& fromIp);
+    void HandleTodData(std::span<const std::uint8_t> datagram, const QString& fromIp);
     void UpdateUidLabel(int row);
     void SortUidListByAddress();
     // The row of the entry selected in ComboBox_UID, -1 for none; and selecting by UID.
@@ -65,6 +88,8 @@ public:
     void SelectUid(std::uint64_t uid);
     // The node list's clear button: no entries, the UIDs of the former rows 0, count 0.
     void ClearUidList();
+    // A patch list file's rows replace the list; the responder selected stays so if listed.
+    void TakeLoadedList(std::span<const patch::PatchRow> rows);
 
     // --- commands to the responder of one row -------------------------------------------
     // Each names its target; a row outside the list sends nothing.
@@ -77,7 +102,7 @@ public:
     void RdmSetIdentify(int row, std::uint8_t value);
     void RdmSetPersonality(int row, std::uint8_t personality);
     void RdmSetDeviceLabel(int row, const QString& label);
-    void HandleRdmResponse(const QString& fromIp);
+    void HandleRdmResponse(std::span<const std::uint8_t> datagram, const QString& fromIp);
 
     // Sends with `send` on behalf of the technician: an unanswered request is logged as
     // "No answer from <uid>". The UID is looked up when the request goes out; a responder
@@ -117,8 +142,11 @@ private:
     // Art-Net asks of controllers); UIDs not listed here go to the send-to address.
     std::unordered_map<std::uint64_t, QString> nodeOfUid_;
     rdm::TodDiscovery discovery_;
-    QTimer* todTimer_ = nullptr;
-    TForm1& form_;
+    QTimer todTimer_;
+    PageHost& host_;
+    RdmPageControls c_;
+    std::array<QLineEdit*, 4> universeBoxes_;
+    QComboBox* sendToBox_;
     bool fullReported_ = false;
     bool watchSends_ = false;
     bool readRunning_ = false; // the page's batch is a read (a new choice may cancel it)

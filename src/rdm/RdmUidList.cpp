@@ -44,6 +44,12 @@ std::string UidHex(std::uint64_t uid) {
     return text;
 }
 
+std::string UidShortHex(std::uint64_t uid) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%02llX", static_cast<unsigned long long>(uid));
+    return text;
+}
+
 std::string UidText(std::uint64_t uid) {
     char text[16];
     std::snprintf(text, sizeof text, "%04X:%08X", static_cast<unsigned>((uid >> 32) & 0xFFFF),

@@ -51,6 +51,9 @@ public:
 // "0x" and the UID as 12 upper-case hexadecimal digits.
 std::string UidHex(std::uint64_t uid);
 
+// "0x" and the UID in upper-case hexadecimal without leading zeros, at least two digits.
+std::string UidShortHex(std::uint64_t uid);
+
 // The UID as E1.20 writes it, manufacturer and device apart: "7FF0:00010002".
 std::string UidText(std::uint64_t uid);
 

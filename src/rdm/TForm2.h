@@ -1,9 +1,11 @@
 #pragma once
 // The RDM patch window: the channel map of all responders, their list, twelve faders on a
 // sliding window of channels, the patch list files and the writing of the start addresses.
+// Split by purpose: TForm2.cpp (construction, language), TForm2Layout.cpp, TForm2List.cpp
+// (the list, its files, the writing), TForm2Map.cpp and TForm2Faders.cpp.
 
-#include "ui/UpDown.h"
 #include "rdm/PatchMap.h"
+#include "ui/UpDown.h"
 
 #include <QString>
 #include <QWidget>
@@ -19,7 +21,9 @@ class QPainter;
 class QPushButton;
 class QScrollBar;
 class QTreeWidget;
-class TForm1;
+class DmxPage;
+class PageHost;
+class RdmPage;
 class TForm2;
 
 namespace rdm {
@@ -39,18 +43,33 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    TForm2& form_;
+    TForm2& window_;
+};
+
+// What the patch window works with beyond its own controls; the main window fills it in.
+struct PatchWindowLinks {
+    PageHost& host; // the log
+    RdmPage& rdm;   // the responder table and list, its requests and its identify sweep
+    DmxPage& dmx;   // the output frame the faders move, the page's faders and its send
+    // The DMX page's universe box and arrows, kept in step with the window's own.
+    QLineEdit* dmxUniverse;
+    UpDown* dmxUniverseArrows;
+    // Applies the language files to the window's components, then runs renewLabels.
+    std::function<void(QWidget& window, const std::vector<QObject*>& components,
+                       const std::function<void()>& renewLabels)>
+        applyLanguage;
 };
 
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm2(TForm1& form1, QWidget* parent = nullptr);
+    explicit TForm2(const PatchWindowLinks& links, QWidget* parent = nullptr);
 
     // Design client size; the map takes what the window gains or loses.
     static constexpr int kDesignWidth = 920;
     static constexpr int kDesignHeight = 555;
     static constexpr int kFaders = 12;
+    static constexpr int kLevelMax = 255; // a fader at the top
 
     // Selected row of the patch list, -1 for none (read by the identify sweep).
     int SelectedRow() const;
@@ -132,6 +151,8 @@ private:
         bool growY;  // stretches with the height
     };
 
+    static inline const QString kNoUid = QStringLiteral("—"); // no responder selected
+
     void BuildLayout();
     void ApplyDesignAppearance();
     void PlaceControls();
@@ -146,7 +167,7 @@ private:
     void ShowError(const QString& message);
     QString DefaultChooseFile(bool save);
 
-    TForm1& form1_;
+    PatchWindowLinks links_;
     std::vector<QObject*> components_;
     std::vector<Placed> placed_;
     patch::MapCells cells_;

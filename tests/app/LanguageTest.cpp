@@ -1,6 +1,7 @@
-#include "app/AccessibleNames.h"
 #include "app/Language.h"
+#include "app/AccessibleNames.h"
 #include "app/LanguageFile.h"
+#include "app/PatchWindowLinks.h"
 #include "app/SettingsFiles.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
@@ -77,7 +78,7 @@ protected:
     // Until the DMX page renews its labels there is nothing to look at.
     bool DmxPageRenewsLabels() {
         form->Label_C[0]->setText(QStringLiteral("probe"));
-        form->dmx().RenewFaderLabels();
+        form->dmx().faders.RenewFaderLabels();
         return form->Label_C[0]->text() != QLatin1String("probe");
     }
 
@@ -153,7 +154,7 @@ TEST_F(LanguageTest, TheGroupBoxSwitchesOnlyTheMainWindowAndTheLabelBoth) {
                          "Edit_dmxuni=not a caption\n");
     Put("lang_ch_2.ini", "[General]\nCaption=Patch CH\n[Form2]\nSpeedButton6=写入\n");
     TForm1& f = Start();
-    TForm2 form2(f);
+    TForm2 form2(LinkPatchWindow(f));
     QPushButton* write = form2.SpeedButton6;
     QLineEdit* universe = form2.Edit_dmxuni;
     f.SetForm2(&form2);

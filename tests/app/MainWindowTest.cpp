@@ -1,8 +1,9 @@
 // The main window as built: every control of the layout with its name, kind, default text,
 // items and visibility; start-up, resize and the tick's page dispatch.
 
-#include "ui/UpDown.h"
 #include "common/TestWindow.h"
+#include "rdm/RdmPage.h"
+#include "ui/UpDown.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -406,22 +407,22 @@ TEST(Tick, CreateTimerTwiceRunsOneTimerAndDestroyStopsIt) {
 TEST(Tick, SweepsRunOnlyOnTheRdmPageAndResumeWhenItIsShownAgain) {
     TestWindow w;
     w->ComboBox_UID->addItems({"a", "b", "c"});
-    w->sweeps.DeviceInfoSweep.rounds = 2;
+    w->rdm().sweeps.DeviceInfoSweep.rounds = 2;
     w->PageControl1->setCurrentWidget(w->TabSheet2);
     for (int i = 0; i < 7; ++i)
         w->OnTick();
-    const auto index = w->sweeps.DeviceInfoSweep.index;
-    const auto ticks = w->sweeps.DeviceInfoSweep.tickCount;
+    const auto index = w->rdm().sweeps.DeviceInfoSweep.index;
+    const auto ticks = w->rdm().sweeps.DeviceInfoSweep.tickCount;
     for (QWidget* page : {w->TabSheet1, w->TabSheet4, w->TabSheet5, w->TabSheet6}) {
         w->PageControl1->setCurrentWidget(page);
         for (int i = 0; i < 10; ++i)
             w->OnTick();
     }
-    EXPECT_EQ(w->sweeps.DeviceInfoSweep.index, index);
-    EXPECT_EQ(w->sweeps.DeviceInfoSweep.tickCount, ticks);
+    EXPECT_EQ(w->rdm().sweeps.DeviceInfoSweep.index, index);
+    EXPECT_EQ(w->rdm().sweeps.DeviceInfoSweep.tickCount, ticks);
     w->PageControl1->setCurrentWidget(w->TabSheet2);
     int remaining = 0;
-    while (w->sweeps.DeviceInfoSweep.rounds != 0 && remaining < 100) {
+    while (w->rdm().sweeps.DeviceInfoSweep.rounds != 0 && remaining < 100) {
         w->OnTick();
         ++remaining;
     }

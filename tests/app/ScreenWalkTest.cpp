@@ -4,12 +4,13 @@
 
 #include "app/Language.h"
 #include "app/LanguageFile.h"
+#include "app/PatchWindowLinks.h"
 #include "app/SettingsFiles.h"
 #include "app/TForm1.h"
-#include "ui/ToggleCaption.h"
 #include "common/TestWindow.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
+#include "ui/ToggleCaption.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ protected:
             WriteConfig(QByteArray("[Form1]\r\nLanguage=") + language + "\r\n");
         form = std::make_unique<TForm1>(LoopbackOptions(dir));
         form->errorDisplay = [this](const QString& m) { errors << m; };
-        patch = std::make_unique<TForm2>(*form);
+        patch = std::make_unique<TForm2>(LinkPatchWindow(*form));
         patch->errorDisplay = [this](const QString& m) { errors << m; };
         form->SetForm2(patch.get());
         form->FitToScreen(screen);

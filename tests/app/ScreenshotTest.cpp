@@ -4,6 +4,7 @@
 //       --gtest_also_run_disabled_tests --gtest_filter='Screenshots.*'
 // NOVAGATE_SCREENSHOT_DIR names the folder (default: docs in the working folder).
 
+#include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
 #include "dmx/DmxPage.h"
@@ -48,7 +49,7 @@ TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
         options.tickClock = [&now] { return now; };
         TForm1 form(options);
         form.errorDisplay = [](const QString&) {};
-        TForm2 patch(form);
+        TForm2 patch(LinkPatchWindow(form));
         patch.errorDisplay = [](const QString&) {};
         form.SetForm2(&patch);
         form.FitToScreen(QRect(0, 0, 1366, 768));
@@ -76,9 +77,9 @@ TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
         const int levels[] = {255, 201, 14, 21, 28, 128, 64, 0, 30, 180, 90, 255};
         for (int k = 0; k < 12; ++k)
             form.ScrollBar[static_cast<std::size_t>(k)]->setValue(255 - levels[k]);
-        form.dmx().UpdateScreen();
-        form.dmx().SpeedButton_AddClick();
-        form.dmx().SpeedButton_AddClick();
+        form.dmx().monitor.UpdateScreen();
+        form.dmx().scenes.SpeedButton_AddClick();
+        form.dmx().scenes.SpeedButton_AddClick();
 
         // Two sources sending universe 0 at 44 and 30 packets/s, one losing a number now and then.
         for (int t = 0; t < 2200; ++t) {
@@ -113,7 +114,7 @@ TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
         form.ListViewUniverses->topLevelItem(0)->setExpanded(true);
         for (int k = 0; k < 2; ++k) {
             now += std::chrono::milliseconds(300);
-            form.dmx().RefreshSourceList(
+            form.dmx().sourceLists.RefreshSourceList(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch())
                     .count());
         }

@@ -44,7 +44,7 @@ TEST_F(DmxOutputPage, StartUpShowsChannelsOneToTwelveAtLevelZero) {
     EXPECT_EQ(Texts(form->Label_D), QStringList(12, QStringLiteral("0")));
     for (QScrollBar* fader : form->ScrollBar)
         EXPECT_EQ(fader->value(), 255);
-    EXPECT_EQ(page().FaderWindowStart, 0);
+    EXPECT_EQ(page().faders.FaderWindowStart, 0);
 }
 
 TEST_F(DmxOutputPage, FaderSetsItsChannelAndLabel) {
@@ -78,7 +78,7 @@ TEST_F(DmxOutputPage, LanguageStepPutsNumbersBackIntoTheLabels) {
     form->ScrollBar[2]->setValue(0);
     form->Label_C[0]->setText(QStringLiteral("caption"));
     form->Label_D[2]->setText(QStringLiteral("caption"));
-    page().RenewFaderLabels();
+    page().faders.RenewFaderLabels();
     EXPECT_EQ(form->Label_C[0]->text(), QStringLiteral("1"));
     EXPECT_EQ(form->Label_D[2]->text(), QStringLiteral("255"));
 }
@@ -181,8 +181,8 @@ TEST_F(DmxOutputPage, ClearZeroesAllLevelsAndEmptiesTheSceneList) {
     form->ScrollBar[3]->setValue(0);
     form->SpeedButton_Add->click();
     form->SpeedButton_Add->click();
-    page().Player.CurrentScene = 1;
-    page().Player.PlayerState = dmx::SceneHold;
+    page().scenes.Player.CurrentScene = 1;
+    page().scenes.Player.PlayerState = dmx::SceneHold;
 
     form->SpeedButton11->click();
     EXPECT_EQ(page().DmxOutputFrame, dmx::DmxFrame{});
@@ -190,9 +190,9 @@ TEST_F(DmxOutputPage, ClearZeroesAllLevelsAndEmptiesTheSceneList) {
     for (QScrollBar* fader : form->ScrollBar)
         EXPECT_EQ(fader->value(), 255);
     EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
-    EXPECT_EQ(page().SceneTable.size(), 0u);
-    EXPECT_EQ(page().Player.CurrentScene, 1); // the player keeps its place
-    EXPECT_EQ(page().Player.PlayerState, dmx::SceneHold);
+    EXPECT_EQ(page().scenes.SceneTable.size(), 0u);
+    EXPECT_EQ(page().scenes.Player.CurrentScene, 1); // the player keeps its place
+    EXPECT_EQ(page().scenes.Player.PlayerState, dmx::SceneHold);
 }
 
 } // namespace

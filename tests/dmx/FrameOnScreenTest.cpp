@@ -4,6 +4,7 @@
 // simulator on loopback.
 
 #include "app/Language.h"
+#include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
 #include "dmx/DmxPage.h"
@@ -126,7 +127,7 @@ TEST_F(FrameOnScreen, ViewGridShowsAllSixteenLevelColumnsAtTheDefaultSizeAndAfte
 }
 
 TEST_F(FrameOnScreen, PatchFadersShowTheFrameAfterALanguageSwitch) {
-    TForm2 patch(*form);
+    TForm2 patch(LinkPatchWindow(*form));
     form->SetForm2(&patch);
     patch.errorDisplay = [this](const QString& m) { errors << m; };
     const std::vector<std::uint8_t> received = Pattern(14);

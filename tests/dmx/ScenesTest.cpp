@@ -71,9 +71,9 @@ TEST_F(Scenes, AddStoresTheFrameAndTheTimes) {
     AddScene(20, QStringLiteral(""), QStringLiteral("0500"));
     EXPECT_EQ(Row(0), (QStringList{"No.1", "100", "2000"}));
     EXPECT_EQ(Row(1), (QStringList{"No.2", "0", "500"}));
-    ASSERT_EQ(page().SceneTable.size(), 2u);
-    EXPECT_EQ(page().SceneTable.at(1).levels[0], 20);
-    EXPECT_EQ(page().SceneTable.at(1).holdMs, 500u);
+    ASSERT_EQ(page().scenes.SceneTable.size(), 2u);
+    EXPECT_EQ(page().scenes.SceneTable.at(1).levels[0], 20);
+    EXPECT_EQ(page().scenes.SceneTable.at(1).holdMs, 500u);
 }
 
 TEST_F(Scenes, AddWithABadTimeAddsNothing) {
@@ -82,12 +82,12 @@ TEST_F(Scenes, AddWithABadTimeAddsNothing) {
                                      std::pair{"65536", "100"}, std::pair{"100", "4294967296"}}) {
         AddScene(1, QString::fromLatin1(fade), QString::fromLatin1(hold));
         EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
-        EXPECT_EQ(page().SceneTable.size(), 0u);
+        EXPECT_EQ(page().scenes.SceneTable.size(), 0u);
     }
     EXPECT_EQ(errors.size(), 4);
     EXPECT_TRUE(errors[2].contains(QStringLiteral("65535"))) << errors[2].toStdString();
     AddScene(1, QStringLiteral("65535"), QStringLiteral("65535"));
-    EXPECT_EQ(page().SceneTable.size(), 1u);
+    EXPECT_EQ(page().scenes.SceneTable.size(), 1u);
 }
 
 TEST_F(Scenes, ATimeEditAboveWhatTheShowFileHoldsChangesNothing) {
@@ -95,7 +95,7 @@ TEST_F(Scenes, ATimeEditAboveWhatTheShowFileHoldsChangesNothing) {
     ClickRow(0);
     form->ComboBox_Hold->setEditText(QStringLiteral("70000"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(page().SceneTable.at(0).holdMs, 1000u);
+    EXPECT_EQ(page().scenes.SceneTable.at(0).holdMs, 1000u);
     form->SpeedButton22->click();
     EXPECT_EQ(dmx::kShowRecordSize, static_cast<std::size_t>(ShowFileBytes().size()));
     EXPECT_EQ(static_cast<std::uint8_t>(ShowFileBytes()[4]) * 256 +
@@ -108,8 +108,8 @@ TEST_F(Scenes, TheTableHolds256ScenesAndRefusesMore) {
         AddScene(static_cast<std::uint8_t>(i));
     AddScene(99);
     EXPECT_EQ(form->ListView1->topLevelItemCount(), 256);
-    EXPECT_EQ(page().SceneTable.size(), 256u);
-    EXPECT_EQ(page().SceneTable.at(255).levels[0], 255);
+    EXPECT_EQ(page().scenes.SceneTable.size(), 256u);
+    EXPECT_EQ(page().scenes.SceneTable.at(255).levels[0], 255);
     ASSERT_FALSE(NewLog().isEmpty());
     EXPECT_TRUE(LastLog().contains(QStringLiteral("256")));
     // All 256 rows play.
@@ -119,7 +119,7 @@ TEST_F(Scenes, TheTableHolds256ScenesAndRefusesMore) {
     for (int i = 0; i < 5; ++i)
         form->OnTick();
     EXPECT_NE(page().DmxOutputFrame[0], 3) << "the fade out of scene 1 is on the output";
-    EXPECT_EQ(page().Player.CurrentScene, 0);
+    EXPECT_EQ(page().scenes.Player.CurrentScene, 0);
 }
 
 TEST_F(Scenes, DeleteRemovesTheLastRowWhateverIsSelected) {
@@ -151,7 +151,7 @@ TEST_F(Scenes, RecallCopiesTheSceneIntoFrameFadersAndTimeBoxes) {
     EXPECT_EQ(form->ComboBox_Hold->currentText(), QStringLiteral("400"));
     // Showing the times is not an edit: the captions stay "No.".
     EXPECT_EQ(Row(1), (QStringList{"No.2", "300", "400"}));
-    EXPECT_EQ(page().SelectedScene, 1);
+    EXPECT_EQ(page().scenes.SelectedScene, 1);
 }
 
 TEST_F(Scenes, KeysRecallBeforeAndAfterTheyMoveTheSelection) {
@@ -172,8 +172,8 @@ TEST_F(Scenes, TimeEditChangesTheSelectedSceneAndRebuildsTheList) {
     ClickRow(1);
     form->ComboBox_Fade->setEditText(QStringLiteral("2500"));
     form->ComboBox_Hold->setCurrentIndex(7); // "10000", picked from the list
-    EXPECT_EQ(page().SceneTable.at(1).fadeMs, 2500u);
-    EXPECT_EQ(page().SceneTable.at(1).holdMs, 10000u);
+    EXPECT_EQ(page().scenes.SceneTable.at(1).fadeMs, 2500u);
+    EXPECT_EQ(page().scenes.SceneTable.at(1).holdMs, 10000u);
     // Rebuilt rows are captioned as added ones: one caption per language.
     EXPECT_EQ(Row(0), (QStringList{"No.1", "100", "100"}));
     EXPECT_EQ(Row(1), (QStringList{"No.2", "2500", "10000"}));
@@ -184,13 +184,13 @@ TEST_F(Scenes, TimeEditChangesTheSelectedSceneAndRebuildsTheList) {
     ClickRow(0);
     form->ComboBox_Fade->setEditText(QStringLiteral("abc"));
     EXPECT_FALSE(errors.isEmpty());
-    EXPECT_EQ(page().SceneTable.at(0).fadeMs, 100u);
+    EXPECT_EQ(page().scenes.SceneTable.at(0).fadeMs, 100u);
 }
 
 TEST_F(Scenes, TimeEditsBeforeAnyClickGoToSceneOne) {
     AddScene(1, QStringLiteral("100"), QStringLiteral("100"));
     form->ComboBox_Hold->setEditText(QStringLiteral("700"));
-    EXPECT_EQ(page().SceneTable.at(0).holdMs, 700u);
+    EXPECT_EQ(page().scenes.SceneTable.at(0).holdMs, 700u);
 }
 
 TEST_F(Scenes, ClickWithoutASelectedRowRecallsNothingAndDisablesTimeEdits) {
@@ -200,24 +200,24 @@ TEST_F(Scenes, ClickWithoutASelectedRowRecallsNothingAndDisablesTimeEdits) {
     page().DmxOutputFrame.fill(7);
     const qsizetype before = LogLines().size();
     form->ListView1->clearSelection();
-    page().ListView1Click();
-    EXPECT_EQ(page().SelectedScene, 255);
+    page().scenes.ListView1Click();
+    EXPECT_EQ(page().scenes.SelectedScene, 255);
     EXPECT_EQ(LogLines().size(), before);
     EXPECT_EQ(page().DmxOutputFrame[0], 7);
     form->ComboBox_Fade->setEditText(QStringLiteral("900"));
-    EXPECT_EQ(page().SceneTable.at(255).fadeMs, 100u);
+    EXPECT_EQ(page().scenes.SceneTable.at(255).fadeMs, 100u);
 }
 
 TEST_F(Scenes, RunStopTogglesOnlyWithScenes) {
     form->SpeedButton18->click();
     EXPECT_EQ(form->SpeedButton18->text(), QStringLiteral("Run"));
-    EXPECT_FALSE(page().Player.PlayerRunning);
+    EXPECT_FALSE(page().scenes.Player.PlayerRunning);
     AddScene(1);
     form->SpeedButton18->click();
     EXPECT_EQ(form->SpeedButton18->text(), QStringLiteral("Stop"));
-    EXPECT_TRUE(page().Player.PlayerRunning);
+    EXPECT_TRUE(page().scenes.Player.PlayerRunning);
     form->SpeedButton18->click();
-    EXPECT_FALSE(page().Player.PlayerRunning);
+    EXPECT_FALSE(page().scenes.Player.PlayerRunning);
     EXPECT_EQ(form->SpeedButton18->text(), QStringLiteral("Run"));
 }
 
@@ -241,22 +241,22 @@ TEST_F(Scenes, PlayerRunsOnTheDmxPageTickAndEachArtDmxCarriesItsStep) {
     EXPECT_FALSE(NewLog().contains(QStringLiteral("No.2")));
 
     form->OnTick(); // the first fade step out of scene 2
-    EXPECT_EQ(page().Player.FadeTicks, 1u);
+    EXPECT_EQ(page().scenes.Player.FadeTicks, 1u);
 
     // Frozen on another page.
     ShowPage(form->TabSheet4);
     form->OnTick();
-    EXPECT_EQ(page().Player.FadeTicks, 1u);
+    EXPECT_EQ(page().scenes.Player.FadeTicks, 1u);
 
     // Stop, then Run: it resumes where it was.
     form->SpeedButton18->click();
     ShowPage(form->TabSheet3);
     form->OnTick();
-    EXPECT_EQ(page().Player.FadeTicks, 1u);
+    EXPECT_EQ(page().scenes.Player.FadeTicks, 1u);
     form->SpeedButton18->click();
     form->OnTick();
-    EXPECT_EQ(page().Player.FadeTicks, 2u);
-    EXPECT_EQ(page().Player.PlayerState, dmx::SceneFade);
+    EXPECT_EQ(page().scenes.Player.FadeTicks, 2u);
+    EXPECT_EQ(page().scenes.Player.PlayerState, dmx::SceneFade);
 }
 
 TEST_F(Scenes, SaveWritesOneRecordPerSceneAndLogs516PerScene) {
@@ -275,7 +275,7 @@ TEST_F(Scenes, SaveWritesOneRecordPerSceneAndLogs516PerScene) {
     EXPECT_EQ(LastLog(), QStringLiteral("Configuration Rows:1554"));
     ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);
     EXPECT_EQ(Row(0), (QStringList{"No.1", "100", "4464"}));
-    EXPECT_EQ(page().SceneTable.at(2).levels[0], 3);
+    EXPECT_EQ(page().scenes.SceneTable.at(2).levels[0], 3);
 }
 
 TEST_F(Scenes, SaveWithoutScenesWritesNothing) {

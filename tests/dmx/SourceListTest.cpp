@@ -197,7 +197,7 @@ TEST_F(SourceList, EveryUniverseSeenCollapsedThenChosen) {
 
     emit form->ListViewUniverses->itemClicked(all->child(1), 0);
     EXPECT_EQ(form->Edit_viewuni->text(), QStringLiteral("274"));
-    EXPECT_EQ(page().ViewUniverse(), 274);
+    EXPECT_EQ(page().monitor.ViewUniverse(), 274);
     emit form->ListViewUniverses->itemClicked(all, 0); // the heading row chooses nothing
     EXPECT_EQ(form->Edit_viewuni->text(), QStringLiteral("274"));
 }

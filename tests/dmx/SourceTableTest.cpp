@@ -5,6 +5,10 @@
 
 #include "dmx/SourceTable.h"
 
+#include <QTest>
+
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,6 +94,43 @@ TEST(SourceTable, SequenceErrorsCountGapsAndDisorderButNotTheWrapOrZero) {
     }
 }
 
+// Levels changed are counted per level against what the source sent last for that channel,
+// whatever the packet's length (ArtNzs may carry any number up to 512, odd ones too).
+TEST(SourceTable, ChangedLevelsCountEveryLevelWhateverTheLength) {
+    const auto frame = [](std::size_t length, std::uint8_t level) {
+        return std::vector<std::uint8_t>(length, level);
+    };
+    const auto with = [](std::vector<std::uint8_t> f, std::initializer_list<std::size_t> at) {
+        for (std::size_t i : at)
+            f[i] ^= 0x80;
+        return f;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::uint8_t>> packets; // the first is compared with all 0
+        std::uint32_t changed;
+    } cases[] = {
+        {"the same frame again", {frame(512, 0), frame(512, 0)}, 0},
+        {"first and last level", {frame(512, 0), with(frame(512, 0), {0, 511})}, 2},
+        {"one level in each 16", {frame(512, 9), with(frame(512, 9), {15, 16, 31, 500})}, 516},
+        {"all, three times", {frame(512, 1), frame(512, 2), frame(512, 1)}, 3 * 512},
+        {"shorter than 8", {frame(7, 1), frame(7, 1), with(frame(7, 1), {6})}, 8},
+        {"odd length", {frame(101, 5), with(frame(101, 5), {95, 96, 100})}, 104},
+        {"17: one past a block", {frame(17, 5), with(frame(17, 5), {16})}, 18},
+        // Channels beyond a short packet keep their level until a long one changes them.
+        {"long, short, long", {frame(512, 3), frame(20, 4), frame(512, 3)}, 512 + 20 + 20},
+        {"short, long", {frame(33, 3), frame(512, 3)}, 33 + 479},
+        {"more than 512: the rest is not a level", {frame(600, 1), frame(600, 2)}, 2 * 512},
+        {"no levels", {frame(0, 0), frame(512, 1), frame(0, 0)}, 512},
+    };
+    for (const auto& c : cases) {
+        SourceTable table;
+        for (const auto& p : c.packets)
+            table.Record(2, 1, 0, p, 1000);
+        EXPECT_EQ(Find(table, 2, 1)->Changes(1000 + kSecondNs), c.changed) << c.what;
+    }
+}
+
 TEST(SourceTable, AFullUniverseMakesRoomByDroppingTheSourceSilentLongest) {
     SourceTable table;
     for (std::uint32_t ip = 1; ip <= SourceTable::kSourcesPerUniverse; ++ip)
@@ -115,12 +156,35 @@ TEST_F(SourceCount, EveryArtDmxAndArtNzsOnEveryPage) {
                 QStringLiteral("10.0.0.10"));
     }
     Receive(dmxtest::ArtDmxDatagram(0x5000, 1, 7, 0, {}), QStringLiteral("10.0.0.11")); // bad
-    const dmx::Source* a = Find(page().Sources, 7, 0x0A000009);
-    const dmx::Source* b = Find(page().Sources, 7, 0x0A00000A);
+    const dmx::Source* a = Find(page().sourceLists.Sources, 7, 0x0A000009);
+    const dmx::Source* b = Find(page().sourceLists.Sources, 7, 0x0A00000A);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->packets, 3u);
     EXPECT_EQ(b->packets, 3u);
-    EXPECT_EQ(Find(page().Sources, 7, 0x0A00000B), nullptr);
+    EXPECT_EQ(Find(page().sourceLists.Sources, 7, 0x0A00000B), nullptr);
+}
+
+// A packet counts at the time the receive thread took it, not when the GUI thread got to it
+// (a busy GUI thread would otherwise move packets into the wrong second); one handed in
+// directly counts at the time it is handled.
+TEST_F(SourceCount, APacketCountsWhenItArrived) {
+    const auto steadyNs = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const std::vector<std::uint8_t> d = dmxtest::ArtDmxDatagram(0x5000, 1, 7, 0, {1, 2});
+    receiver.writeDatagram(reinterpret_cast<const char*>(d.data()), static_cast<qint64>(d.size()),
+                           QHostAddress::LocalHost, form->endpoint()->LocalPort());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // taken, not yet handled
+    const std::int64_t beforeHandling = steadyNs();
+    const auto heard = [this] { return Find(page().sourceLists.Sources, 7, 0x7F000001) != nullptr; };
+    ASSERT_TRUE(QTest::qWaitFor(heard, 2000));
+    EXPECT_LT(Find(page().sourceLists.Sources, 7, 0x7F000001)->lastNs, beforeHandling);
+
+    const std::int64_t beforeDirect = steadyNs();
+    Receive(d, QStringLiteral("127.0.0.1"));
+    EXPECT_GE(Find(page().sourceLists.Sources, 7, 0x7F000001)->lastNs, beforeDirect);
 }
 
 } // namespace

@@ -59,24 +59,24 @@ protected:
 
 TEST_F(TickCatchUp, MissedTicksRunLateWithTheirSceneStepsAndArtDmx) {
     StallThenRun(200ms);
-    EXPECT_EQ(page().Player.FadeTicks, 5u);
+    EXPECT_EQ(page().scenes.Player.FadeTicks, 5u);
     EXPECT_EQ(SentCount(), 5);
 
     StallThenRun(39ms); // not due yet
-    EXPECT_EQ(page().Player.FadeTicks, 5u);
+    EXPECT_EQ(page().scenes.Player.FadeTicks, 5u);
     StallThenRun(1ms);
-    EXPECT_EQ(page().Player.FadeTicks, 6u);
+    EXPECT_EQ(page().scenes.Player.FadeTicks, 6u);
     EXPECT_EQ(SentCount(), 1);
     EXPECT_EQ(StallLines(), 0); // catching up 200 ms is not worth a line
 }
 
 TEST_F(TickCatchUp, MoreThanASecondCaughtUpIsLoggedOnce) {
     StallThenRun(1080ms); // 27 ticks: 26 of them late
-    EXPECT_EQ(page().Player.FadeTicks, 27u);
+    EXPECT_EQ(page().scenes.Player.FadeTicks, 27u);
     EXPECT_EQ(StallLines(), 1);
     for (int i = 0; i < 5; ++i)
         StallThenRun(40ms);
-    EXPECT_EQ(page().Player.FadeTicks, 32u);
+    EXPECT_EQ(page().scenes.Player.FadeTicks, 32u);
     EXPECT_EQ(StallLines(), 1);
     EXPECT_EQ(SentCount(), 32);
 }

@@ -1,6 +1,7 @@
 // The patch window against the simulator on loopback: two nodes with four responders behind
 // port A each, found and read by the RDM page, then dragged, written and identified.
 
+#include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
 #include "rdm/RdmNetworkFixture.h"
@@ -30,7 +31,7 @@ protected:
         StartNetwork({4, 1});
         if (HasFatalFailure())
             return;
-        patch = std::make_unique<TForm2>(*form);
+        patch = std::make_unique<TForm2>(LinkPatchWindow(*form));
         form->SetForm2(patch.get());
         patch->errorDisplay = [this](const QString& m) { errors << m; };
     }
@@ -51,7 +52,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return LogCount(QStringLiteral("OpTodData:")) >= 2; }));
         QTest::qWait(30);
         ASSERT_EQ(form->ComboBox_UID->count(), 8);
-        RunRdmTicks([&] { return form->sweeps.DeviceInfoSweep.rounds != 0; });
+        RunRdmTicks([&] { return form->rdm().sweeps.DeviceInfoSweep.rounds != 0; });
         for (int row = 0; row < 8; ++row)
             ASSERT_NE(form->rdm().RdmUidList.rows[static_cast<std::size_t>(row)].Footprint, 0);
     }
@@ -126,8 +127,8 @@ TEST_F(PatchEndToEnd, DraggedAddressesAreWrittenAndOnlyTheSelectedResponderIdent
     for (std::uint64_t uid : uids)
         Responder(uid).identify = true;
     ClickListRow(5);
-    ASSERT_EQ(form->sweeps.IdentifySweep.rounds, 2);
-    RunRdmTicks([&] { return form->sweeps.IdentifySweep.rounds != 0; });
+    ASSERT_EQ(form->rdm().sweeps.IdentifySweep.rounds, 2);
+    RunRdmTicks([&] { return form->rdm().sweeps.IdentifySweep.rounds != 0; });
     QTest::qWait(30);
     for (int row = 0; row < 8; ++row)
         EXPECT_EQ(ResponderOfRow(row).identify, row == 5) << row;

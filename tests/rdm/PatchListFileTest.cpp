@@ -1,8 +1,8 @@
 // The patch list file: its bytes, the round trip, the files a load refuses, and a save that
 // never leaves a half-written file.
 
-#include "common/FileSizeLimit.h"
 #include "rdm/PatchListFile.h"
+#include "common/FileSizeLimit.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // the table directly and the window is opened from the RDM page, shown offscreen.
 
 #include "RdmWindowFixture.h"
+#include "app/PatchWindowLinks.h"
 #include "dmx/DmxPage.h"
 #include "rdm/TForm2.h"
 
@@ -30,7 +31,7 @@ class PatchWindow : public RdmWindow {
 protected:
     void SetUp() override {
         RdmWindow::SetUp();
-        form2 = std::make_unique<TForm2>(*form);
+        form2 = std::make_unique<TForm2>(LinkPatchWindow(*form));
         form->SetForm2(form2.get());
         form2->errorDisplay = [this](const QString& m) { errors << m; };
         form2->chooseFile = [this](bool save) {

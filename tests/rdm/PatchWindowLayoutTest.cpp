@@ -135,7 +135,7 @@ TEST_F(PatchLayout, LanguageFileAppliesAtConstructionAndOnTheLabelSwitch) {
     write("lang_en_2.ini", "[General]\r\nCaption=Patch\r\nBackgroundColor=0x00102030\r\n"
                            "[Form2]\r\nSpeedButton6=Write all\r\nLabel_D3=x\r\n");
     write("lang_ch_2.ini", "[Form2]\r\nForm2=配接\r\nSpeedButton6=写入\r\nLabel_D3=y\r\n");
-    TForm2 patch(*form);
+    TForm2 patch(LinkPatchWindow(*form));
     EXPECT_EQ(patch.windowTitle(), QStringLiteral("Patch"));
     EXPECT_EQ(patch.SpeedButton6->text(), QStringLiteral("Write all"));
     EXPECT_EQ(patch.palette().color(QPalette::Window), QColor(0x30, 0x20, 0x10));

@@ -168,7 +168,7 @@ TEST_F(PatchList, WriteLeavesRespondersWithoutAKnownStartAddressAlone) {
 TEST_F(PatchList, CancelIdentifyStopsEveryRowThenSendsTheFrame) {
     Open({{0x12AB000000C5, 0, 4}, {0x12AB000000C6, 10, 2}});
     form2->ListView1->setCurrentItem(form2->ListView1->topLevelItem(1));
-    ASSERT_EQ(form->sweeps.IdentifySweep.rounds, 2);
+    ASSERT_EQ(form->rdm().sweeps.IdentifySweep.rounds, 2);
     Sent();
     QTest::mouseClick(form2->SpeedButton7, Qt::LeftButton);
     const std::vector<QByteArray> sent = Sent(3);
@@ -183,7 +183,7 @@ TEST_F(PatchList, CancelIdentifyStopsEveryRowThenSendsTheFrame) {
     EXPECT_EQ(sent[2].size(), 530); // ArtDmx
     EXPECT_EQ(static_cast<std::uint8_t>(sent[2][9]), 0x50);
     // The sweep that the last paint started does not turn identify back on.
-    EXPECT_EQ(form->sweeps.IdentifySweep.rounds, 0);
+    EXPECT_EQ(form->rdm().sweeps.IdentifySweep.rounds, 0);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ TEST_F(PatchMap, LoneResponderIsLimeWithABlueFirstCell) {
     EXPECT_EQ(map.pixelColor(21, 5), QColor(Qt::black));
     EXPECT_EQ(map.pixelColor(5, 21), QColor(Qt::black));
     EXPECT_EQ(map.pixelColor(22, 5), QColor(Qt::black)); // next cell's left edge
-    EXPECT_EQ(form->sweeps.IdentifySweep.rounds, 2);
+    EXPECT_EQ(form->rdm().sweeps.IdentifySweep.rounds, 2);
 }
 
 TEST_F(PatchMap, OverlapIsPurpleAndTurnsRedWhenOneOfThemIsSelected) {
@@ -100,11 +100,11 @@ TEST_F(PatchMap, DragRepaintsOnlyWhenTheCellChanges) {
     Open({{0x12AB000000C5, 0, 4}});
     Press(0);
     DragTo(40);
-    form->sweeps.IdentifySweep.rounds = 0; // each paint sets it to 2
+    form->rdm().sweeps.IdentifySweep.rounds = 0; // each paint sets it to 2
     Mouse(QEvent::MouseMove, CellCentre(40) + QPoint(3, 3), Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(form->sweeps.IdentifySweep.rounds, 0);
+    EXPECT_EQ(form->rdm().sweeps.IdentifySweep.rounds, 0);
     DragTo(41);
-    EXPECT_EQ(form->sweeps.IdentifySweep.rounds, 2);
+    EXPECT_EQ(form->rdm().sweeps.IdentifySweep.rounds, 2);
     // Without the left button held nothing moves.
     Mouse(QEvent::MouseMove, CellCentre(60), Qt::NoButton, Qt::RightButton);
     EXPECT_EQ(form2->DragAddress, 41);

@@ -201,26 +201,26 @@ TEST_F(Commands, AnAnswerFillsItsOwnRowAndThePageOnlyForTheSelectedResponder) {
 
 TEST_F(Commands, DeviceInfoMovesARunningSweepOn) {
     List({0xA1, 0xA2});
-    form->sweeps.DeviceInfoSweep = {2, 0, 3, 0};
+    form->rdm().sweeps.DeviceInfoSweep = {2, 0, 3, 0};
     ReceiveAnswer(Response(0xA1, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
-    EXPECT_EQ(form->sweeps.DeviceInfoSweep.replyReceived, 1);
-    EXPECT_EQ(form->sweeps.DeviceInfoSweep.index, 1u);
-    form->sweeps.DeviceInfoSweep.index = 2; // at the end of the list it stays
+    EXPECT_EQ(form->rdm().sweeps.DeviceInfoSweep.replyReceived, 1);
+    EXPECT_EQ(form->rdm().sweeps.DeviceInfoSweep.index, 1u);
+    form->rdm().sweeps.DeviceInfoSweep.index = 2; // at the end of the list it stays
     ReceiveAnswer(Response(0xA2, 0x21, 0x0060, DeviceInfo(0x0101, 8, 1, 1, 20)));
-    EXPECT_EQ(form->sweeps.DeviceInfoSweep.index, 2u);
+    EXPECT_EQ(form->rdm().sweeps.DeviceInfoSweep.index, 2u);
 }
 
 TEST_F(Commands, NackChangesNothingButIsLoggedAndCountsAsAReply) {
     List({0xA1});
     rdm().RdmUidList.rows[0].Footprint = 24;
-    form->sweeps.DeviceInfoSweep.replyReceived = 0;
+    form->rdm().sweeps.DeviceInfoSweep.replyReceived = 0;
     form->Message->clear();
     ReceiveAnswer(Response(0xA1, 0x21, 0x0060, {0x00, 0x06}, 2));
     ReceiveAnswer(Response(0xA1, 0x21, 0x0082, {0x00, 0x00}, 2));
     EXPECT_EQ(rdm().RdmUidList.rows[0].Footprint, 24);
     EXPECT_EQ(form->Edit_DeviceName->text(), QStringLiteral("NOVAGATE"));
     EXPECT_EQ(form->Edit_Category->text(), QStringLiteral("/"));
-    EXPECT_EQ(form->sweeps.DeviceInfoSweep.replyReceived, 1);
+    EXPECT_EQ(form->rdm().sweeps.DeviceInfoSweep.replyReceived, 1);
     EXPECT_EQ(Log(),
               (QStringList{
                   QStringLiteral("NACK from 0000:000000A1 GET DEVICE_INFO: data out of range"),

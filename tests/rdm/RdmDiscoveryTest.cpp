@@ -2,8 +2,8 @@
 
 #include "RdmWindowFixture.h"
 
+#include "rdm/RdmSweeps.h"
 #include "ui/NumericBox.h"
-#include "app/RdmSweeps.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -62,12 +62,12 @@ TEST_F(Discovery, UniversesNotAnsweredWithinASecondAreAskedWithTodRequest) {
     ASSERT_EQ(sent.size(), 1u) << "one request for universe 258, asked twice";
     // ArtTodRequest, byte by byte.
     QByteArray expected("Art-Net\0\x00\x80\x00\x0e", 12);
-    expected += QByteArray(9, '\0');           // filler and spare
-    expected += '\x01';                        // 21 Net: 258 >> 8
-    expected += '\x00';                        // 22 Command: TodFull
-    expected += '\x01';                        // 23 AdCount
-    expected += '\x02';                       // 24 Address[0]: 258 & 0xFF
-    expected += QByteArray(31, '\0');          // the rest of Address[32]
+    expected += QByteArray(9, '\0');  // filler and spare
+    expected += '\x01';               // 21 Net: 258 >> 8
+    expected += '\x00';               // 22 Command: TodFull
+    expected += '\x01';               // 23 AdCount
+    expected += '\x02';               // 24 Address[0]: 258 & 0xFF
+    expected += QByteArray(31, '\0'); // the rest of Address[32]
     EXPECT_EQ(sent[0], expected);
     EXPECT_EQ(Log(),
               QStringList{QStringLiteral(
@@ -113,11 +113,11 @@ TEST_F(Discovery, SweepRoundsAndPortAddressFilter) {
     };
     std::uint64_t uid = 0x100000000001;
     for (const Case& c : cases) {
-        form->sweeps.DeviceInfoSweep.rounds = 7;
+        form->rdm().sweeps.DeviceInfoSweep.rounds = 7;
         const std::size_t before = rdm().RdmUidList.count;
         const int logLines = Log().size();
         Receive(TodData(c.port, c.portAddress, {uid++}, c.commandResponse));
-        EXPECT_EQ(form->sweeps.DeviceInfoSweep.rounds, c.rounds);
+        EXPECT_EQ(form->rdm().sweeps.DeviceInfoSweep.rounds, c.rounds);
         EXPECT_EQ(rdm().RdmUidList.count, before + (c.added ? 1 : 0));
         EXPECT_EQ(Log().size(), logLines + (c.added ? 1 : 0)) << "a filtered packet logs nothing";
     }
@@ -161,14 +161,14 @@ TEST_F(Discovery, FullListTakesNoMoreAndSaysSoOnce) {
 
 TEST_F(Discovery, AMalformedTableChangesNothingAndSaysWhy) {
     List({0xA1});
-    form->sweeps.DeviceInfoSweep.rounds = 0;
+    form->rdm().sweeps.DeviceInfoSweep.rounds = 0;
     Bytes d = TodData(1, 1, {0x111111111111, 0x222222222222});
     d[27] = 9;    // claims nine
     d.pop_back(); // and the second one is cut
     Receive(d);
     Receive(TodData(1, 1, {0x7FF0FFFFFFFF}));
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("1 UID:0x0000000000A1 Addr:001 Ch:000 Uni:1")});
-    EXPECT_EQ(form->sweeps.DeviceInfoSweep.rounds, 0) << "no sweep for a table not taken";
+    EXPECT_EQ(form->rdm().sweeps.DeviceInfoSweep.rounds, 0) << "no sweep for a table not taken";
     EXPECT_EQ(Log().mid(Log().size() - 2),
               (QStringList{QStringLiteral("Ignored datagram from 192.168.1.20: ArtTodData "
                                           "UidCount reaches past the datagram"),

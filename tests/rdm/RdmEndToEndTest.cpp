@@ -50,10 +50,10 @@ protected:
         QTest::qWait(30);
         form->PageControl1->setCurrentWidget(form->TabSheet2);
         int ticks = 0;
-        while (form->sweeps.DeviceInfoSweep.rounds != 0 && ticks < 1000) {
+        while (form->rdm().sweeps.DeviceInfoSweep.rounds != 0 && ticks < 1000) {
             const int answers = LogCount(QStringLiteral("PID:0x0060"));
-            const bool asked = form->sweeps.DeviceInfoSweep.replyReceived == 1 &&
-                               form->sweeps.DeviceInfoSweep.index <
+            const bool asked = form->rdm().sweeps.DeviceInfoSweep.replyReceived == 1 &&
+                               form->rdm().sweeps.DeviceInfoSweep.index <
                                    static_cast<std::uint32_t>(form->ComboBox_UID->count());
             form->OnTick();
             ++ticks;

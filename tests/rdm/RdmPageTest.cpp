@@ -180,16 +180,16 @@ TEST_F(Page, ASweepNeitherMovesTheTargetNorFillsThePage) {
     std::vector<Request> r = SentRequests(4);
     Receive(AnswerTo(r[0], DeviceInfo(0x0102, 16, 1, 0, 100)));
     form->PageControl1->setCurrentWidget(form->TabSheet2);
-    form->sweeps.DeviceInfoSweep.rounds = 1;
-    form->sweeps.IdentifySweep.rounds = 1;
+    form->rdm().sweeps.DeviceInfoSweep.rounds = 1;
+    form->rdm().sweeps.IdentifySweep.rounds = 1;
     for (int tick = 0; tick < 14; ++tick) {
         form->OnTick();
         for (const Request& q : SentRequests())
             if (q.pid == 0x0060 && q.destination != 0xA2u) // every other responder answers
                 Receive(AnswerTo(q, DeviceInfo(0x0509, 4, 1, 0, 1 + 20 * tick)));
     }
-    EXPECT_EQ(form->sweeps.DeviceInfoSweep.rounds, 0);
-    EXPECT_EQ(form->sweeps.IdentifySweep.rounds, 0);
+    EXPECT_EQ(form->rdm().sweeps.DeviceInfoSweep.rounds, 0);
+    EXPECT_EQ(form->rdm().sweeps.IdentifySweep.rounds, 0);
     EXPECT_EQ(rdm().RdmUidList.rows[0].Footprint, 4);
     EXPECT_EQ(rdm().RdmUidList.rows[2].Footprint, 4);
     EXPECT_EQ(form->Edit_footprint->text(), QStringLiteral("16"));

@@ -31,8 +31,8 @@ protected:
     void SetUp() override {
         RdmWindow::SetUp();
         List({kA, kB});
-        form->sweeps.DeviceInfoSweep.rounds = 0;
-        form->sweeps.DeviceInfoSweep.replyReceived = 0;
+        form->rdm().sweeps.DeviceInfoSweep.rounds = 0;
+        form->rdm().sweeps.DeviceInfoSweep.replyReceived = 0;
         form->Message->clear();
     }
 
@@ -48,8 +48,8 @@ protected:
         for (QLineEdit* box : {form->Edit_DeviceName, form->Edit_Model, form->Edit_Manu,
                                form->Edit_Category, form->Edit_footprint, form->Edit_address})
             s.boxes << box->text();
-        s.sweepRounds = form->sweeps.DeviceInfoSweep.rounds;
-        s.replyReceived = form->sweeps.DeviceInfoSweep.replyReceived;
+        s.sweepRounds = form->rdm().sweeps.DeviceInfoSweep.rounds;
+        s.replyReceived = form->rdm().sweeps.DeviceInfoSweep.replyReceived;
         return s;
     }
 

@@ -1,6 +1,7 @@
 // Writes reach only the responder chosen: the real window against two simulated nodes with six
 // responders each, while the tick runs both sweeps and the patch map keeps repainting.
 
+#include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "rdm/RdmNetworkFixture.h"
 #include "rdm/RdmPage.h"
@@ -44,7 +45,7 @@ protected:
         form->rdm().patchPacer.gapMs = 10;
         // Its current personality uses no channel: DEVICE_INFO reports start address 0xFFFF.
         Responder(kNoFootprint).personalities[1].footprint = 0;
-        patch = std::make_unique<TForm2>(*form);
+        patch = std::make_unique<TForm2>(LinkPatchWindow(*form));
         form->SetForm2(patch.get());
         patch->errorDisplay = [this](const QString& m) { errors << m; };
     }
@@ -97,7 +98,8 @@ TEST_F(RdmWriteTarget, WritesReachOnlyTheChosenResponderWhileBothSweepsRun) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBox_UID->count() == 12; }, 3000));
     form->PageControl1->setCurrentWidget(form->TabSheet2);
     ASSERT_TRUE(form->CreateTimer());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->sweeps.DeviceInfoSweep.rounds == 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->rdm().sweeps.DeviceInfoSweep.rounds == 0; }, 10000));
 
     // The patch window open with a responder selected, its map repainted all the time (each
     // paint restarts the identify sweep), and the DEVICE_INFO sweep started again.
@@ -107,7 +109,7 @@ TEST_F(RdmWriteTarget, WritesReachOnlyTheChosenResponderWhileBothSweepsRun) {
     QTimer repaint;
     QObject::connect(&repaint, &QTimer::timeout, [&] { patch->PaintBox1->repaint(); });
     repaint.start(25);
-    form->sweeps.DeviceInfoSweep.rounds = 2;
+    form->rdm().sweeps.DeviceInfoSweep.rounds = 2;
     std::map<std::uint64_t, Settings> before = Snapshot();
 
     // The RDM page: read one responder, change all three settings, write.

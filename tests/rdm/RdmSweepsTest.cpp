@@ -1,6 +1,6 @@
 // The DEVICE_INFO and identify sweeps, followed tick by tick.
 
-#include "app/RdmSweeps.h"
+#include "rdm/RdmSweeps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/RdmSweeps.h"
+#include "rdm/RdmSweeps.h"
 
 void RdmSweeps::Step(std::uint32_t uidCount, int selectedPatchRow, const Actions& actions) {
     DeviceInfoSweepState& info = DeviceInfoSweep;

@@ -1,0 +1,179 @@
+// The RDM page's discovery: ArtTodControl and ArtTodRequest out, ArtTodData in, and the
+// responder list they fill.
+
+#include "rdm/RdmPage.h"
+
+#include "rdm/ArtTod.h"
+#include "rdm/PatchListFile.h"
+#include "rdm/TodDataCheck.h"
+#include "ui/NumericBox.h"
+#include "ui/PageHost.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <algorithm>
+
+QString RdmPage::SendHost() const {
+    return sendToBox_->currentText();
+}
+
+void RdmPage::SpeedButton2Click() {
+    host_.Log(QStringLiteral("Search for device Discover..."));
+    std::array<std::uint16_t, 4> asked{};
+    std::size_t count = 0;
+    for (QLineEdit* box : universeBoxes_) {
+        const std::optional<std::int32_t> value = numericbox::ReadNumber(box->text());
+        if (!value) {
+            host_.ShowError(numericbox::ConversionErrorText(box->text()));
+            break;
+        }
+        asked[count] = static_cast<std::uint16_t>(*value & 0x7FFF);
+        SendTodControl(asked[count++]);
+    }
+    if (count == 0)
+        return;
+    discovery_.Started(std::span(asked).first(count), SendHost().toStdString(), clock());
+    todTimer_.start();
+}
+
+void RdmPage::TodAnswerTimeout() {
+    const auto now = clock();
+    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(now);
+    if (discovery_.Waiting()) { // the timer came early: wait for the rest of the second
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(discovery_.DueAt() - now);
+        todTimer_.start(std::max(left, std::chrono::milliseconds(1)));
+        return;
+    }
+    const QString host = QString::fromStdString(discovery_.host());
+    for (std::uint16_t portAddress : unanswered) {
+        const std::size_t length = rdm::BuildTodRequest(host_.Tx(), portAddress);
+        host_.SendArtNetPacket(host, length);
+        host_.Log(QStringLiteral("No ArtTodData for universe %1 within 1 s: ArtTodRequest sent to ")
+                      .arg(portAddress) +
+                  host);
+    }
+}
+
+std::uint16_t RdmPage::SelectedPortAddress() const {
+    const int port = std::clamp(c_.ComboBox_Port->currentIndex(), 0, 3);
+    const std::optional<std::int32_t> value =
+        numericbox::ReadNumber(universeBoxes_[static_cast<std::size_t>(port)]->text());
+    return static_cast<std::uint16_t>(value.value_or(0) & 0x7FFF);
+}
+
+void RdmPage::SendTodControl(std::uint16_t portAddress) {
+    const std::size_t length = rdm::BuildTodControl(host_.Tx(), portAddress);
+    host_.SendArtNetPacket(SendHost(), length);
+}
+
+void RdmPage::HandleTodData(std::span<const std::uint8_t> datagram, const QString& fromIp) {
+    if (const rdm::TodFault fault = rdm::CheckTodData(datagram); fault != rdm::TodFault::None) {
+        host_.LogIgnored(fromIp, QString::fromLatin1(rdm::TodFaultText(fault)));
+        return;
+    }
+    const rdm::TodData tod = rdm::ParseTodData(datagram);
+    discovery_.Answered(tod.portAddress);
+    sweeps.DeviceInfoSweep.rounds = tod.commandResponse == 0 ? 2 : 0;
+    // Matched by port-address: nodes that reply per bind say Port 1 for every port.
+    if (tod.portAddress != SelectedPortAddress())
+        return;
+    if (!RdmUidList.Full()) // emptied or reloaded since the last report
+        fullReported_ = false;
+
+    // New entries leave the technician's choice where it is (an empty list selects the first).
+    for (std::size_t i = 0; i < tod.uidsPresent; ++i) {
+        const std::uint64_t uid = tod.uids[i];
+        if (const int known = RdmUidList.Find(uid); known >= 0) {
+            // The row keeps its port-address; its node is the last one to report it there.
+            if (RdmUidList.rows[static_cast<std::size_t>(known)].PortAddress == tod.portAddress)
+                nodeOfUid_[uid] = fromIp;
+            continue;
+        }
+        const int row = RdmUidList.Append(uid, tod.portAddress);
+        if (row >= 0)
+            nodeOfUid_[uid] = fromIp;
+        if (row < 0) {
+            if (!fullReported_)
+                host_.Log(QStringLiteral("RDM responder list full (%1 rows): UID %2 and further "
+                                         "new responders are not listed")
+                              .arg(rdm::UidTable::kCapacity)
+                              .arg(QString::fromStdString(rdm::UidHex(uid))));
+            fullReported_ = true;
+            continue;
+        }
+        c_.ComboBox_UID->addItem(QString::fromStdString(
+            rdm::UidLabel(static_cast<std::size_t>(row), RdmUidList.rows[row])));
+    }
+
+    host_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" Universe:") +
+              QString::number(tod.portAddress) + QStringLiteral(" OpTodData:") +
+              QString::number(tod.uidCount));
+}
+
+void RdmPage::UpdateUidLabel(int row) {
+    QComboBox* box = c_.ComboBox_UID;
+    const int selected = box->currentIndex();
+    if (row >= 0 && row < box->count() && static_cast<std::size_t>(row) < RdmUidList.kCapacity)
+        box->setItemText(row, QString::fromStdString(rdm::UidLabel(static_cast<std::size_t>(row),
+                                                                   RdmUidList.rows[row])));
+    box->setCurrentIndex(selected);
+}
+
+void RdmPage::SortUidListByAddress() {
+    const int selected = SelectedRow();
+    const std::uint64_t selectedUid = selected >= 0 ? RdmUidList.rows[selected].Uid : 0;
+    const int n = c_.ComboBox_UID->count();
+    RdmUidList.SortByStartAddress(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        UpdateUidLabel(i);
+    if (selected >= 0)
+        SelectUid(selectedUid);
+}
+
+int RdmPage::SelectedRow() const {
+    const int index = c_.ComboBox_UID->currentIndex();
+    return index >= 0 && static_cast<std::size_t>(index) < RdmUidList.count ? index : -1;
+}
+
+void RdmPage::SelectUid(std::uint64_t uid) {
+    const int row = RdmUidList.Find(uid);
+    if (row >= 0 && row < c_.ComboBox_UID->count())
+        c_.ComboBox_UID->setCurrentIndex(row);
+}
+
+void RdmPage::ClearUidList() {
+    pagePacer.Cancel();
+    patchPacer.Cancel();
+    c_.ComboBox_UID->clear();
+    RdmUidList.Clear();
+    nodeOfUid_.clear();
+    shown = Shown{};
+}
+
+void RdmPage::TakeLoadedList(std::span<const patch::PatchRow> rows) {
+    const int selected = SelectedRow();
+    const std::uint64_t selectedUid =
+        selected >= 0 ? RdmUidList.rows[static_cast<std::size_t>(selected)].Uid : 0;
+    c_.ComboBox_UID->clear();
+    const std::size_t count = std::min(rows.size(), rdm::UidTable::kCapacity);
+    for (std::size_t i = 0; i < count; ++i) {
+        const patch::PatchRow& in = rows[i];
+        rdm::UidRow& row = RdmUidList.rows[i];
+        row.Uid = in.uid;
+        row.HasStartAddress = in.startAddress < 512;
+        row.StartAddress = row.HasStartAddress ? in.startAddress : std::uint16_t{0};
+        row.Footprint = in.footprint;
+        row.PortAddress = in.portAddress;
+        c_.ComboBox_UID->addItem(QString::number(i + 1) + QStringLiteral(" UID:") +
+                                 QString::fromStdString(rdm::UidShortHex(in.uid)));
+    }
+    RdmUidList.count = count;
+    if (selected >= 0)
+        SelectUid(selectedUid);
+}
+
+QString RdmPage::RdmHost(std::uint64_t uid) const {
+    const auto found = nodeOfUid_.find(uid);
+    return found != nodeOfUid_.end() ? found->second : SendHost();
+}
