@@ -610,18 +610,21 @@ CpuSample SampleCpu() {
 
 CpuSample g_start;
 
-// The highest rate at which every repetition lost nothing (0: none).
+// The highest rate at which every repetition, and every repetition of each lower rate, lost
+// nothing (0: none).
 std::int64_t HighestLossless(const std::map<std::int64_t, std::vector<FloodRun>>& byRate,
                              int* repetitions) {
+    // Rates in ascending order; the first that lost anything ends the search, so a lucky
+    // higher rate after a lossy one is not reported.
     std::int64_t best = 0;
     for (const auto& [rate, runs] : byRate) {
         const bool all =
             !runs.empty() &&
             std::all_of(runs.begin(), runs.end(), [](const FloodRun& r) { return r.lossless(); });
-        if (all && rate > best) {
-            best = rate;
-            *repetitions = static_cast<int>(runs.size());
-        }
+        if (!all)
+            break;
+        best = rate;
+        *repetitions = static_cast<int>(runs.size());
     }
     return best;
 }
@@ -651,7 +654,7 @@ void PrintSummary() {
             best[what] = HighestLossless(byRate, &repetitions);
             std::fprintf(stderr,
                          "  flood, %s: highest rate with zero loss in all %d of %d "
-                         "repetitions: %lld/s",
+                         "repetitions, and at every rate below it: %lld/s",
                          what.c_str(), repetitions, repetitions,
                          static_cast<long long>(best[what]));
             std::fprintf(stderr, best[what] == 0 ? " (every rate lost datagrams)\n" : "\n");
