@@ -225,14 +225,19 @@ void UdpEndpoint::Drain() {
         } pop{*this};
         if (!receiver_)
             continue;
-        if (d->fromIpv4 != lastFromIpv4_ || lastFromText_.isEmpty()) {
-            lastFromIpv4_ = d->fromIpv4;
-            lastFromText_ = QHostAddress(d->fromIpv4).toString();
-        }
         arrivalNs_ = d->arrivalNs;
-        receiver_(d->Bytes(), lastFromText_);
+        receiver_(d->Bytes(), SenderTextOf(d->fromIpv4));
     }
     ReportOverflow();
+}
+
+const QString& UdpEndpoint::SenderTextOf(std::uint32_t ipv4) {
+    SenderText& slot = senderTexts_[ipv4 % kSenderTextSlots];
+    if (slot.ipv4 != ipv4 || slot.text.isEmpty()) {
+        slot.ipv4 = ipv4;
+        slot.text = QHostAddress(ipv4).toString();
+    }
+    return slot.text;
 }
 
 void UdpEndpoint::ReportOverflow() {
