@@ -3,8 +3,8 @@
 // repetitions per step:
 //  - Flood: a second process floods the UDP port over loopback with ArtDmx of other universes
 //    and 44 packets/s of the monitored one; the window on the VIEW page, with and without its
-//    count of who sends what, against the bare receiver. A rate counts as lossless only if all
-//    its repetitions lost nothing.
+//    count of who sends what, against the bare receiver, the three taking turns. A rate counts
+//    as lossless only if all its repetitions, and all those of every lower rate, lost nothing.
 //  - Source bookkeeping: CPU per packet of the window's receive path with the count of who
 //    sends what minus the same without it, datagrams handed in directly (no socket).
 //  - Monitor CPU: 44 packets/s of the watched universe, CPU per packet above the same window
@@ -283,10 +283,8 @@ std::map<std::string, std::vector<TickRun>> g_ticks; // what
 const char* const kViewCounted = "VIEW page, sources counted";
 const char* const kViewNotCounted = "VIEW page, sources not counted";
 
-// range(0): the other universes' rate; range(1): 1 with the count of who sends what.
-void BM_FloodViewPage(benchmark::State& state) {
+void FloodViewPage(benchmark::State& state, bool counted) {
     const double otherRate = static_cast<double>(state.range(0));
-    const bool counted = state.range(1) == 1;
     QTemporaryDir dir;
     SinkThread sink;
     auto form = MakeWindow(dir, sink.port(), nullptr, true, counted);
@@ -318,7 +316,7 @@ void BM_FloodViewPage(benchmark::State& state) {
     state.counters["ring_dropped"] = static_cast<double>(form->endpoint()->RingDropped());
 }
 
-void BM_FloodBareReceiver(benchmark::State& state) {
+void FloodBareReceiver(benchmark::State& state) {
     const double otherRate = static_cast<double>(state.range(0));
     Child bare = Spawn({BesideMe("bare_recvmmsg_receiver"), std::to_string(kRunSeconds + 0.8)});
     const int port = std::atoi(bare.ReadLine().substr(5).c_str());
@@ -341,27 +339,28 @@ void BM_FloodBareReceiver(benchmark::State& state) {
 const std::vector<std::int64_t> kRates = {50000,  100000, 150000, 200000,
                                           250000, 300000, 400000, 500000};
 
-void RegisterFloodRuns(benchmark::internal::Benchmark* b) {
-    b->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+// range(0): the other universes' rate; range(1): the receiver (0: the bare one, 1: the VIEW
+// page counting who sends what, 2: the VIEW page not counting); range(2): the repetition.
+void BM_Flood(benchmark::State& state) {
+    if (state.range(1) == 0)
+        FloodBareReceiver(state);
+    else
+        FloodViewPage(state, state.range(1) == 1);
 }
 
+// The three receivers take turns within each repetition of each rate, so all three see much
+// the same load on the shared machine.
 void RegisterFlood(benchmark::internal::Benchmark* b) {
     for (std::int64_t rate : kRates)
-        b->Arg(rate);
-    b->ArgName("other_per_s");
-    RegisterFloodRuns(b);
+        for (std::int64_t repetition = 0; repetition < 3; ++repetition)
+            for (std::int64_t receiver = 0; receiver < 3; ++receiver)
+                b->Args({rate, receiver, repetition});
+    b->ArgNames({"other_per_s", "receiver", "repetition"})
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
 }
-
-// Counted and not counted follow each other at each rate, so both see much the same load.
-void RegisterFloodCounted(benchmark::internal::Benchmark* b) {
-    for (std::int64_t rate : kRates)
-        for (std::int64_t counted : {1, 0})
-            b->Args({rate, counted});
-    b->ArgNames({"other_per_s", "counted"});
-    RegisterFloodRuns(b);
-}
-BENCHMARK(BM_FloodBareReceiver)->Apply(RegisterFlood);
-BENCHMARK(BM_FloodViewPage)->Apply(RegisterFloodCounted);
+BENCHMARK(BM_Flood)->Apply(RegisterFlood);
 
 // --- source bookkeeping alone ---------------------------------------------------------------
 
@@ -623,18 +622,21 @@ CpuSample SampleCpu() {
 
 CpuSample g_start;
 
-// The highest rate at which every repetition lost nothing (0: none).
+// The highest rate at which every repetition, and every repetition of each lower rate, lost
+// nothing (0: none).
 std::int64_t HighestLossless(const std::map<std::int64_t, std::vector<FloodRun>>& byRate,
                              int* repetitions) {
+    // Rates in ascending order; the first that lost anything ends the search, so a lucky
+    // higher rate after a lossy one is not reported.
     std::int64_t best = 0;
     for (const auto& [rate, runs] : byRate) {
         const bool all =
             !runs.empty() &&
             std::all_of(runs.begin(), runs.end(), [](const FloodRun& r) { return r.lossless(); });
-        if (all && rate > best) {
-            best = rate;
-            *repetitions = static_cast<int>(runs.size());
-        }
+        if (!all)
+            break;
+        best = rate;
+        *repetitions = static_cast<int>(runs.size());
     }
     return best;
 }
@@ -664,7 +666,7 @@ void PrintSummary() {
             best[what] = HighestLossless(byRate, &repetitions);
             std::fprintf(stderr,
                          "  flood, %s: highest rate with zero loss in all %d of %d "
-                         "repetitions: %lld/s",
+                         "repetitions, and at every rate below it: %lld/s",
                          what.c_str(), repetitions, repetitions,
                          static_cast<long long>(best[what]));
             std::fprintf(stderr, best[what] == 0 ? " (every rate lost datagrams)\n" : "\n");

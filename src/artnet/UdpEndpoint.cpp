@@ -164,8 +164,12 @@ void UdpEndpoint::ReceiveLoop() {
 }
 
 void UdpEndpoint::NotifyGuiThread() {
-    // One notice in the queue at a time; the GUI thread clears the flag before it drains.
-    if (!noticePending_.exchange(true, std::memory_order_acq_rel))
+    // One notice in the queue or in hand at a time: while the GUI thread drains, the flag
+    // stays set, so a flood cannot queue a second batch ahead of the events the first batch
+    // posted. The fence pairs with the one in Drain: either this thread sees the flag cleared,
+    // or the GUI thread sees what was just published.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!noticePending_.exchange(true, std::memory_order_seq_cst))
         QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
 }
 
@@ -194,16 +198,16 @@ void UdpEndpoint::Drain() {
     if (draining_)
         return;
     draining_ = true;
-    noticePending_.store(false, std::memory_order_release);
     struct Finish {
         UdpEndpoint& self;
         ~Finish() {
             self.draining_ = false;
-            // What is left raises the next notice at once.
-            if (self.ring_.Waiting() > 0) {
-                self.noticePending_.store(true, std::memory_order_release);
+            // The next notice goes to the back of the queue, behind whatever the batch posted.
+            self.noticePending_.store(false, std::memory_order_seq_cst);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (self.ring_.Waiting() > 0 &&
+                !self.noticePending_.exchange(true, std::memory_order_seq_cst))
                 QCoreApplication::postEvent(&self, new QEvent(kDrainEvent));
-            }
         }
     } finish{*this};
     // A bounded batch per turn: under a flood the event loop (and with it the tick) still
@@ -221,14 +225,19 @@ void UdpEndpoint::Drain() {
         } pop{*this};
         if (!receiver_)
             continue;
-        if (d->fromIpv4 != lastFromIpv4_ || lastFromText_.isEmpty()) {
-            lastFromIpv4_ = d->fromIpv4;
-            lastFromText_ = QHostAddress(d->fromIpv4).toString();
-        }
         arrivalNs_ = d->arrivalNs;
-        receiver_(d->Bytes(), lastFromText_);
+        receiver_(d->Bytes(), SenderTextOf(d->fromIpv4));
     }
     ReportOverflow();
+}
+
+const QString& UdpEndpoint::SenderTextOf(std::uint32_t ipv4) {
+    SenderText& slot = senderTexts_[ipv4 % kSenderTextSlots];
+    if (slot.ipv4 != ipv4 || slot.text.isEmpty()) {
+        slot.ipv4 = ipv4;
+        slot.text = QHostAddress(ipv4).toString();
+    }
+    return slot.text;
 }
 
 void UdpEndpoint::ReportOverflow() {

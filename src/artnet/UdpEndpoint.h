@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -81,8 +82,15 @@ private:
     bool draining_ = false;
     std::thread thread_;
     std::int64_t arrivalNs_ = 0;
-    std::uint32_t lastFromIpv4_ = 0;
-    QString lastFromText_;
+    // Sender texts by address, a few slots chosen by the address's last byte: several nodes
+    // sending interleaved keep their texts, so no datagram pays for a conversion.
+    struct SenderText {
+        std::uint32_t ipv4 = 0;
+        QString text;
+    };
+    static constexpr std::size_t kSenderTextSlots = 64;
+    std::array<SenderText, kSenderTextSlots> senderTexts_;
+    const QString& SenderTextOf(std::uint32_t ipv4);
     std::function<void(std::uint64_t)> overflow_;
     std::uint64_t droppedReported_ = 0;
     std::int64_t overflowReportedNs_ = 0;

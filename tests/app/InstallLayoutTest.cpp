@@ -61,7 +61,8 @@ TEST(InstallLayout, ShippedFilesBesideTheProgramWinOverTheSharedFolder) {
     }
 }
 
-struct InstalledWindow : ::testing::Test {
+class InstalledWindow : public ::testing::Test {
+protected:
     QTemporaryDir prefix;
     QString bin = prefix.filePath(QStringLiteral("bin"));
     QString shared = prefix.filePath(QStringLiteral("share/novagate"));

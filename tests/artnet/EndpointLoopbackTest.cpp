@@ -10,6 +10,8 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 QByteArray ArtNet(std::uint16_t opcode, int length) {
@@ -38,6 +40,31 @@ TEST(EndpointLoopback, ReceivesEveryPendingDatagramWithItsSender) {
     QTRY_COMPARE_WITH_TIMEOUT(received.size(), std::size_t{50}, 5000);
     EXPECT_EQ(received[7].size(), 25);
     EXPECT_EQ(from, QStringLiteral("127.0.0.1"));
+}
+
+// Senders that interleave, two of them sharing the last six address bits, each get their own
+// address with every datagram.
+TEST(EndpointLoopback, InterleavedSendersEachGetTheirOwnAddress) {
+    UdpEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Bind(0));
+    QStringList from;
+    endpoint.SetReceiver([&](std::span<const std::uint8_t>, const QString& ip) { from << ip; });
+    const QStringList senders = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.66"),
+                                 QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.2")};
+    std::vector<std::unique_ptr<QUdpSocket>> sockets;
+    QStringList expected;
+    for (const QString& address : senders) {
+        auto socket = std::make_unique<QUdpSocket>();
+        ASSERT_TRUE(socket->bind(QHostAddress(address), 0)) << address.toStdString();
+        // One at a time, so the order on the wire is the order here.
+        ASSERT_EQ(socket->writeDatagram(ArtNet(0x5000, 18), QHostAddress::LocalHost,
+                                        endpoint.LocalPort()),
+                  18);
+        expected << address;
+        QTRY_COMPARE_WITH_TIMEOUT(from.size(), expected.size(), 5000);
+        sockets.push_back(std::move(socket));
+    }
+    EXPECT_EQ(from, expected);
 }
 
 TEST(EndpointLoopback, TheWindowDispatchesAReceivedDatagramAndWritesTheBannerOnce) {

@@ -22,7 +22,8 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 // Every endpoint of the test program refuses, and fails the test on, a destination outside
-// 127.0.0.0/8: a test must never send onto the machine's real networks. the test main installs it.
+// 127.0.0.0/8: a test must never send onto the machine's real networks. The test main
+// installs it.
 inline void InstallLoopbackGuard() {
     UdpEndpoint::SetDestinationGuard([](const QHostAddress& destination) {
         bool v4 = false;

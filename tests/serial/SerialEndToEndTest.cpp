@@ -28,7 +28,8 @@
 
 namespace {
 
-struct SerialEndToEnd : ::testing::Test {
+class SerialEndToEnd : public ::testing::Test {
+protected:
     sim::SerialNodeSim node;
     TestWindow w;
     TForm1* form = w.form.get();

@@ -32,7 +32,8 @@ struct FakeHost : SerialSessionHost {
     std::uint32_t ImageLength() const override { return length; }
 };
 
-struct SessionFixture : ::testing::Test {
+class SessionFixture : public ::testing::Test {
+protected:
     ScriptedSerialLine line;
     FakeHost host;
     SerialSession session{line, host};

@@ -21,7 +21,8 @@ using namespace serial;
 
 namespace {
 
-struct UsartPageFixture : ::testing::Test {
+class UsartPageFixture : public ::testing::Test {
+protected:
     serialtest::ScriptedSerialLine line; // outlives the window that uses it
     TestWindow w;
     TForm1* form = w.form.get();

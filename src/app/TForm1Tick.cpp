@@ -1,0 +1,100 @@
+// The window's 40 ms tick: kept on the steady clock, late ticks run, and the shown page's job.
+
+#include "app/TForm1.h"
+
+#include "artnet/UdpEndpoint.h"
+#include "dmx/DmxPage.h"
+#include "firmware/IapPage.h"
+#include "rdm/RdmPage.h"
+#include "serial/UsartPage.h"
+
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+// More ticks than this run at once (1 s) are worth a line in the log.
+constexpr std::int64_t kCatchUpWorthLogging = 1000 / TickSchedule::kPeriod.count();
+} // namespace
+
+bool TForm1::CreateTimer() {
+    if (TimerId != 0)
+        return true;
+    tickSchedule_.Start(TickNow());
+    tickTimer_->start(static_cast<int>(TickSchedule::kPeriod.count()));
+    TimerId = tickTimer_->isActive() ? static_cast<std::uint32_t>(tickTimer_->timerId()) : 0;
+    return TimerId != 0;
+}
+
+TickSchedule::Clock::time_point TForm1::TickNow() const {
+    return options_.tickClock ? options_.tickClock() : TickSchedule::Clock::now();
+}
+
+std::int64_t TForm1::ArrivalNs() const {
+    // The receive thread noted the time with the datagram: no clock read per packet. A stepped
+    // clock, or a datagram handed in directly, is timed on the tick's clock.
+    const std::int64_t arrival = NMUDP1->ArrivalNs();
+    if (arrival != 0 && !options_.tickClock)
+        return arrival;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(TickNow().time_since_epoch())
+        .count();
+}
+
+void TForm1::TickTimerFired() {
+    if (TimerId == 0)
+        return;
+    const TickSchedule::Clock::time_point now = TickNow();
+    const TickSchedule::Due due = tickSchedule_.Take(now);
+    const std::int64_t nowNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+    dmx_->sourceLists.ForgetSilentSources(nowNs);
+    dmx_->sourceLists.RefreshSourceList(nowNs);
+    for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
+        OnTick();
+    if (due.run - 1 > kCatchUpWorthLogging)
+        Log(QStringLiteral("Tick: the program stalled; %1 ms of ticks were run late")
+                .arg((due.run - 1) * TickSchedule::kPeriod.count()));
+    if (due.skipped > 0)
+        Log(QStringLiteral("Tick: the program stalled for more than %1 s; %2 older ticks were "
+                           "skipped")
+                .arg(TickSchedule::kMaxCatchUp * TickSchedule::kPeriod.count() / 1000)
+                .arg(due.skipped));
+    // Collected log lines and the VIEW grid go on screen with the tick: no wake-up of their
+    // own, and one paint for both.
+    FlushScreen();
+    if (TimerId == 0)
+        return;
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(tickSchedule_.Next() - TickNow());
+    tickTimer_->start(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
+}
+
+void TForm1::DestroyTimer() {
+    if (TimerId == 0)
+        return;
+    tickTimer_->stop();
+    TimerId = 0;
+}
+
+void TForm1::OnTick() {
+    // Each page's job runs on the GUI thread, so buffers, tables and controls need no lock.
+    struct TickScope {
+        bool& flag;
+        explicit TickScope(bool& f) : flag(f) { flag = true; }
+        ~TickScope() { flag = false; }
+    } scope(inTick_);
+    ++ticksRun_;
+
+    QWidget* page = PageControl1->currentWidget();
+    if (page == TabSheet6) {
+        iap_->TickJob();
+    } else if (page == TabSheet5) {
+        usart_->TickJob();
+    } else if (page == TabSheet3) {
+        dmx_->TickJob();
+    } else if (page == TabSheet2) {
+        rdm_->TickJob();
+    }
+}
