@@ -25,6 +25,7 @@ bool TForm1::CreateTimer() {
     tickSchedule_.Start(TickNow());
     tickTimer_->start(static_cast<int>(TickSchedule::kPeriod.count()));
     TimerId = tickTimer_->isActive() ? static_cast<std::uint32_t>(tickTimer_->timerId()) : 0;
+    NMUDP1->SetLevelDataWaitsForTick(TimerId != 0);
     return TimerId != 0;
 }
 
@@ -45,6 +46,8 @@ std::int64_t TForm1::ArrivalNs() const {
 void TForm1::TickTimerFired() {
     if (TimerId == 0)
         return;
+    // Level data that waited for this tick goes first, in the order it came.
+    NMUDP1->DeliverWaiting();
     const TickSchedule::Clock::time_point now = TickNow();
     const TickSchedule::Due due = tickSchedule_.Take(now);
     const std::int64_t nowNs =
@@ -76,6 +79,7 @@ void TForm1::DestroyTimer() {
         return;
     tickTimer_->stop();
     TimerId = 0;
+    NMUDP1->SetLevelDataWaitsForTick(false);
 }
 
 void TForm1::OnTick() {

@@ -1,5 +1,7 @@
 #include "artnet/UdpEndpoint.h"
 
+#include "artnet/ArtNetPacket.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHostAddress>
@@ -17,6 +19,15 @@
 namespace {
 
 constexpr unsigned kBatch = 64; // datagrams per recvmmsg call
+
+// ArtDmx and ArtNzs: the datagrams that may wait for the tick.
+bool IsLevelData(std::span<const std::uint8_t> d) {
+    if (d.size() < 10 || std::memcmp(d.data(), "Art-Net", 8) != 0)
+        return false;
+    const std::uint16_t opcode = artnet::ReadOpCode(d);
+    return opcode == artnet::OpDmx || opcode == artnet::OpNzs;
+}
+
 const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 std::int64_t SteadyNs() {
@@ -149,6 +160,7 @@ void UdpEndpoint::ReceiveLoop() {
                 continue;
             }
             const std::int64_t now = SteadyNs();
+            bool urgent = false;
             for (int i = 0; i < got; ++i) {
                 artnet::ReceivedDatagram& d = free[static_cast<std::size_t>(i)];
                 // A datagram longer than the slot is cut, as the receive buffer cuts it.
@@ -156,11 +168,29 @@ void UdpEndpoint::ReceiveLoop() {
                 d.fromIpv4 = ntohl(senders[i].sin_addr.s_addr);
                 d.fromPort = ntohs(senders[i].sin_port);
                 d.arrivalNs = now;
+                urgent = urgent || !IsLevelData(d.Bytes());
             }
             ring_.Publish(static_cast<std::size_t>(got));
-            NotifyGuiThread();
+            // Pairs with the fence in SetLevelDataWaitsForTick: a switch back to waking at
+            // once either sees this batch or is seen here.
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (urgent || !levelDataWaits_.load(std::memory_order_relaxed) ||
+                ring_.Waiting() >= static_cast<std::size_t>(kMaxDatagramsPerNotice))
+                NotifyGuiThread();
         }
     }
+}
+
+void UdpEndpoint::SetLevelDataWaitsForTick(bool wait) {
+    levelDataWaits_.store(wait, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!wait && ring_.Waiting() > 0)
+        NotifyGuiThread();
+}
+
+void UdpEndpoint::DeliverWaiting() {
+    if (ring_.Waiting() > 0)
+        Drain();
 }
 
 void UdpEndpoint::NotifyGuiThread() {

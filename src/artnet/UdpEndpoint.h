@@ -46,6 +46,12 @@ public:
     QString Send(const QString& host, std::span<const std::uint8_t> bytes);
 
     void SetReceiver(Receiver receiver) { receiver_ = std::move(receiver); }
+    // While the window's tick runs, level data (ArtDmx, ArtNzs) waits in the ring for the
+    // tick's DeliverWaiting instead of waking the GUI thread for each datagram: at a few
+    // dozen packets a second the wake-ups cost more than the handling. Any other datagram, or
+    // a backlog of kMaxDatagramsPerNotice, wakes it at once, and all go in arrival order.
+    void SetLevelDataWaitsForTick(bool wait);
+    void DeliverWaiting(); // the tick's turn: hands out what waits, a bounded batch
     // While the receiver runs: when the datagram it sees arrived (steady clock, ns); else 0.
     std::int64_t ArrivalNs() const { return arrivalNs_; }
 
@@ -79,6 +85,7 @@ private:
     Receiver receiver_;
     artnet::ReceiveRing ring_;
     std::atomic<bool> noticePending_{false};
+    std::atomic<bool> levelDataWaits_{false};
     bool draining_ = false;
     std::thread thread_;
     std::int64_t arrivalNs_ = 0;

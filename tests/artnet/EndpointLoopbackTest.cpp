@@ -5,6 +5,9 @@
 #include "common/TestWindow.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
@@ -65,6 +68,59 @@ TEST(EndpointLoopback, InterleavedSendersEachGetTheirOwnAddress) {
         sockets.push_back(std::move(socket));
     }
     EXPECT_EQ(from, expected);
+}
+
+// While the tick runs, level data waits for it; anything else, a backlog, or the end of the
+// tick hands it out at once, always in the order it came.
+TEST(EndpointLoopback, LevelDataWaitsForTheTickButNeverOvertakes) {
+    UdpEndpoint endpoint;
+    ASSERT_TRUE(endpoint.Bind(0));
+    std::vector<std::uint16_t> opcodes;
+    endpoint.SetReceiver([&](std::span<const std::uint8_t> d, const QString&) {
+        opcodes.push_back(static_cast<std::uint16_t>(d[8] | (d[9] << 8)));
+    });
+    endpoint.SetLevelDataWaitsForTick(true);
+    QUdpSocket sender;
+    const auto send = [&](std::uint16_t opcode) {
+        ASSERT_EQ(sender.writeDatagram(ArtNet(opcode, 530), QHostAddress::LocalHost,
+                                       endpoint.LocalPort()),
+                  530);
+    };
+    const auto runEvents = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+
+    send(0x5000); // ArtDmx
+    send(0x5100); // ArtNzs
+    runEvents(200);
+    EXPECT_TRUE(opcodes.empty()) << "level data woke the GUI thread without the tick";
+    endpoint.DeliverWaiting();
+    EXPECT_EQ(opcodes, (std::vector<std::uint16_t>{0x5000, 0x5100}));
+
+    opcodes.clear();
+    send(0x5000);
+    send(0x2100); // ArtPollReply: at once, and after the ArtDmx before it
+    QTRY_COMPARE_WITH_TIMEOUT(opcodes.size(), std::size_t{2}, 5000);
+    EXPECT_EQ(opcodes, (std::vector<std::uint16_t>{0x5000, 0x2100}));
+
+    opcodes.clear();
+    for (int i = 0; i < UdpEndpoint::kMaxDatagramsPerNotice + 10; ++i)
+        send(0x5000);
+    QTRY_VERIFY_WITH_TIMEOUT(opcodes.size() >= std::size_t(UdpEndpoint::kMaxDatagramsPerNotice),
+                             5000);
+
+    opcodes.clear();
+    endpoint.DeliverWaiting();
+    runEvents(50);
+    opcodes.clear();
+    send(0x5000);
+    runEvents(100);
+    EXPECT_TRUE(opcodes.empty());
+    endpoint.SetLevelDataWaitsForTick(false);
+    QTRY_COMPARE_WITH_TIMEOUT(opcodes.size(), std::size_t{1}, 5000);
 }
 
 TEST(EndpointLoopback, TheWindowDispatchesAReceivedDatagramAndWritesTheBannerOnce) {
