@@ -7,6 +7,7 @@
 #include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
+#include "dmx/DmxFixture.h"
 #include "dmx/DmxPage.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
@@ -88,26 +89,11 @@ TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
                  {std::pair{"127.0.0.2", 44}, std::pair{"127.0.0.3", 30}}) {
                 if (t * rate / 1000 == (t - 1) * rate / 1000)
                     continue;
-                std::vector<std::uint8_t> d = {
-                    'A',
-                    'r',
-                    't',
-                    '-',
-                    'N',
-                    'e',
-                    't',
-                    0,
-                    0,
-                    0x50,
-                    0,
-                    14,
-                    static_cast<std::uint8_t>(1 + (t * rate / 1000 * 11 / 10) % 255),
-                    0,
-                    0,
-                    0,
-                    2,
-                    0};
-                d.resize(18 + 512, static_cast<std::uint8_t>(t / 8));
+                const auto sequence =
+                    static_cast<std::uint8_t>(1 + (t * rate / 1000 * 11 / 10) % 255);
+                const std::vector<std::uint8_t> d = dmxtest::ArtDmxDatagram(
+                    0x5000, sequence, 0, 0,
+                    std::vector<std::uint8_t>(512, static_cast<std::uint8_t>(t / 8)));
                 form.NMUDP1DataReceived(d, QString::fromLatin1(ip));
             }
         }

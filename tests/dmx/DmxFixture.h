@@ -15,6 +15,7 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,14 +59,16 @@ class DmxFixture : public ::testing::Test {
 protected:
     void SetUp() override { MakeForm(); }
 
-    // (Re)creates the window on the folder; files already there are read by start-up.
-    void MakeForm() {
+    // (Re)creates the window on the folder; files already there are read by start-up. A
+    // tick clock given is the window's (tests step their own).
+    void MakeForm(std::function<TickSchedule::Clock::time_point()> tickClock = {}) {
         form.reset();
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(receiver.state() == QAbstractSocket::BoundState ||
                     receiver.bind(QHostAddress::LocalHost, 0));
         TForm1::Options o = LoopbackOptions(dir);
         o.remotePort = receiver.localPort();
+        o.tickClock = std::move(tickClock);
         form = std::make_unique<TForm1>(o);
         form->errorDisplay = [this](const QString& m) { errors << m; };
         form->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));

@@ -44,12 +44,7 @@ protected:
             QFile::copy(QDir(QCoreApplication::applicationDirPath())
                             .filePath(QStringLiteral("../") + QLatin1String(name)),
                         dir.filePath(QLatin1String(name)));
-        ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
-        TForm1::Options o = LoopbackOptions(dir);
-        o.remotePort = receiver.localPort();
-        o.tickClock = [this] { return now; };
-        form = std::make_unique<TForm1>(o);
-        form->errorDisplay = [this](const QString& m) { errors << m; };
+        MakeForm([this] { return now; });
         ShowPage(form->TabSheet4);
         form->Edit_viewuni->setText(QStringLiteral("7"));
         ASSERT_TRUE(form->CreateTimer());

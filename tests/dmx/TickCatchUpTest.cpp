@@ -18,14 +18,7 @@ using namespace std::chrono_literals;
 class TickCatchUp : public DmxFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
-        TForm1::Options o = LoopbackOptions(dir);
-        o.remotePort = receiver.localPort();
-        o.tickClock = [this] { return now; };
-        form = std::make_unique<TForm1>(o);
-        form->errorDisplay = [this](const QString& m) { errors << m; };
-        form->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));
-        form->ComboBoxSend->setCurrentIndex(form->ComboBoxSend->count() - 1);
+        MakeForm([this] { return now; });
 
         // Two scenes with a long fade, playing on the DMX page.
         for (std::uint8_t level : {0, 255}) {
