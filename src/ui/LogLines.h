@@ -24,10 +24,28 @@ public:
     // The kept line of that number (FirstNumber() .. EndNumber() - 1); empty for any other.
     const QString& At(qint64 number) const;
 
+    // Positions in the text of every line since the last clear, each ended by one '\n', so a
+    // place in the kept lines is found without joining them. StartOf gives where a line
+    // begins, clamped to the kept ones; StartOf(EndNumber()) is Written().
+    qint64 Written() const { return written_; }
+    qint64 StartOf(qint64 number) const;
+    // The kept line whose text or ending '\n' holds that position; the first or the newest
+    // kept line for a position before or past them, EndNumber() with none kept.
+    qint64 NumberAt(qint64 position) const;
+
 private:
+    struct Line {
+        QString text;
+        qint64 start; // as StartOf gives it
+    };
+    const Line& Kept(int offset) const { // 0 is the oldest kept line
+        return ring_[static_cast<std::size_t>((oldest_ + offset) % capacity_)];
+    }
+
     int capacity_;
-    std::vector<QString> ring_; // grows up to capacity_, then wraps
-    int oldest_ = 0;            // index in ring_ of the oldest kept line
+    std::vector<Line> ring_; // grows up to capacity_, then wraps
+    int oldest_ = 0;         // index in ring_ of the oldest kept line
     int count_ = 0;
     qint64 dropped_ = 0;
+    qint64 written_ = 0;
 };

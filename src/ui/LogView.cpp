@@ -1,8 +1,10 @@
 #include "ui/LogView.h"
 
+#include "ui/LogViewAccessible.h"
 #include "ui/QuietScrollBar.h"
 #include "ui/RepaintPacer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -35,6 +37,7 @@ LogView::LogView(int capacity, QWidget* parent)
     rowsBar_->setSingleStep(1);
     setFocusPolicy(Qt::StrongFocus);
     MeasureFont();
+    LogViewAccessible::Install();
 }
 
 // --- the text --------------------------------------------------------------------------------
@@ -71,6 +74,10 @@ void LogView::clear() {
     widest_ = 0;
     SetRanges(View{});
     RepaintAll();
+    if (QAccessible::isActive())
+        ReportTextChanges(this, reported_.Cleared());
+    else
+        reported_.Forget();
     emit textChanged();
 }
 
@@ -78,6 +85,7 @@ void LogView::setPlainText(const QString& text) {
     QSignalBlocker quiet(this);
     clear();
     AppendLines({text});
+    ReportText();
     quiet.unblock();
     emit textChanged();
 }
@@ -147,6 +155,15 @@ void LogView::Refresh() {
     shown_ = {lines_.FirstNumber(), lines_.EndNumber(), !notice_.isEmpty()};
     SetRanges(before);
     RepaintAfterAppend(before);
+    ReportText();
+}
+
+void LogView::ReportText() {
+    // Without a screen reader this check is all a refresh adds.
+    if (QAccessible::isActive())
+        ReportTextChanges(this, reported_.Since(lines_, notice_));
+    else
+        reported_.Forget();
 }
 
 void LogView::SetRanges(const View& before) {
@@ -314,6 +331,36 @@ QString LogView::SelectedText() const {
     for (qint64 n = std::max(from, lines_.FirstNumber()); n <= to && n < lines_.EndNumber(); ++n)
         rows << lines_.At(n);
     return rows.join(QLatin1Char('\n'));
+}
+
+bool LogView::SelectedRows(int* first, int* last) const {
+    if (!hasSelection_)
+        return false;
+    // The rows SelectedText() gives: the notice if it is selected, and the selected lines kept.
+    const qint64 from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    const int noticeRows = notice_.isEmpty() ? 0 : 1;
+    const bool notice = from == kNoticeName && noticeRows == 1;
+    const qint64 firstLine = std::max(from, lines_.FirstNumber());
+    const qint64 lastLine = std::min(to, lines_.EndNumber() - 1);
+    if (!notice && firstLine > lastLine)
+        return false;
+    *first = notice ? 0 : noticeRows + static_cast<int>(firstLine - lines_.FirstNumber());
+    *last =
+        firstLine > lastLine ? 0 : noticeRows + static_cast<int>(lastLine - lines_.FirstNumber());
+    return true;
+}
+
+void LogView::SelectRows(int first, int last) {
+    hasSelection_ = first >= 0 && first <= last && last < RowCount();
+    if (hasSelection_) {
+        const int noticeRows = notice_.isEmpty() ? 0 : 1;
+        const auto name = [&](int row) {
+            return row < noticeRows ? kNoticeName : lines_.FirstNumber() + (row - noticeRows);
+        };
+        anchor_ = name(first);
+        cursor_ = name(last);
+    }
+    viewport()->update();
 }
 
 void LogView::copy() const {

@@ -8,6 +8,8 @@
 // above the kept lines can say what was dropped.
 
 #include "ui/LogLines.h"
+#include "ui/LogText.h"
+#include "ui/LogTextChanges.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -35,6 +37,8 @@ public:
     int RowCount() const { return (notice_.isEmpty() ? 0 : 1) + lines_.Count(); }
     QString Row(int row) const; // empty past the end
     QString LastRow() const { return Row(RowCount() - 1); }
+    // The same text by row and position, for assistive technology; valid while the box is.
+    LogText Text() const { return LogText(lines_, notice_); }
 
     void clear();
     void setPlainText(const QString& text);
@@ -51,7 +55,10 @@ public:
     int RowHeight() const { return rowHeight_; }
     void selectAll();
     QString SelectedText() const;
-    void copy() const; // the selected rows to the clipboard
+    // The selection as rows of the text, first and last; false with none selected.
+    bool SelectedRows(int* first, int* last) const;
+    void SelectRows(int first, int last); // none for first > last or rows not in the text
+    void copy() const;                    // the selected rows to the clipboard
     void SetMenuTexts(const QString& copy, const QString& selectAll);
     QStringList MenuTexts() const { return {copyText_, selectAllText_}; }
 
@@ -100,6 +107,7 @@ private:
     void RepaintAfterAppend(const View& before);
     void RepaintAll();
     void ScheduleWidthCheck();
+    void ReportText(); // to a screen reader, if one is attached
 
     LogLines lines_;
     QString notice_;
@@ -118,4 +126,5 @@ private:
     qint64 anchor_ = 0, cursor_ = 0; // the selection, as names
     bool hasSelection_ = false;
     QString copyText_, selectAllText_;
+    LogTextChanges reported_;
 };
