@@ -298,11 +298,14 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
                                           QStringLiteral("Changed/s")});
         ListViewSources->setRootIsDecorated(false);
         ListViewSources->setSelectionMode(QAbstractItemView::NoSelection);
+        // One line a row: a changed text does not measure every row again.
+        ListViewSources->setUniformRowHeights(true);
         kit.Register(ListViewSources);
         LabelSources->setBuddy(ListViewSources);
         LabelSourceWarning->setBuddy(ListViewSources);
         ListViewUniverses = Named(new QTreeWidget(TabSheet4), "ListViewUniverses");
         ListViewUniverses->setColumnCount(3);
+        ListViewUniverses->setUniformRowHeights(true);
         ListViewUniverses->setHeaderLabels(
             {QStringLiteral("Universe"), QStringLiteral("Packets/s"), QStringLiteral("Sources")});
         (new QTreeWidgetItem(ListViewUniverses, {QStringLiteral("Every universe seen")}))
