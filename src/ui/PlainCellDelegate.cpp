@@ -23,19 +23,41 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int flags = alignment.isValid() ? alignment.toInt()
                                           : static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
     QString text = index.data(Qt::DisplayRole).toString();
-    if (TextWidth(text, option.font) > textRect.width())
+    int width = TextWidth(text, option.font);
+    if (width > textRect.width()) {
         text = QFontMetrics(option.font).elidedText(text, Qt::ElideRight, textRect.width());
+        width = TextWidth(text, option.font);
+    }
+
+    // Placed here and drawn from its baseline: drawing into a rectangle lays the text out
+    // first, which costs several times the drawing.
+    const Qt::Alignment align =
+        QStyle::visualAlignment(option.direction, Qt::Alignment::fromInt(flags));
+    int x = textRect.left();
+    if (align & Qt::AlignRight)
+        x = textRect.right() + 1 - width;
+    else if (align & Qt::AlignHCenter)
+        x = textRect.left() + (textRect.width() - width) / 2;
+    int y = textRect.top() + (textRect.height() - textHeight_) / 2;
+    if (align & Qt::AlignTop)
+        y = textRect.top();
+    else if (align & Qt::AlignBottom)
+        y = textRect.bottom() + 1 - textHeight_;
 
     painter->save();
     painter->setFont(option.font);
     painter->setPen(
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(textRect, flags, text);
+    painter->drawText(QPoint(x, y + textAscent_), text);
     painter->restore();
 
     if ((option.state & QStyle::State_HasFocus) && style) {
+        // As the style's item drawing asks for it: the view has already decided that the
+        // focus shows.
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(option);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &option, view);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
         focus.backgroundColor =
             option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
@@ -43,9 +65,13 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 }
 
 int PlainCellDelegate::TextWidth(const QString& text, const QFont& font) const {
-    if (font != measuredFont_ || widths_.size() >= kWidthsKept) {
+    if (!measured_ || font != measuredFont_ || widths_.size() >= kWidthsKept) {
+        measured_ = true;
         widths_.clear();
         measuredFont_ = font;
+        const QFontMetrics metrics(font);
+        textHeight_ = metrics.height();
+        textAscent_ = metrics.ascent();
     }
     auto found = widths_.constFind(text);
     if (found != widths_.constEnd())

@@ -20,6 +20,8 @@ private:
 
     // Measuring a text costs more than drawing it; a grid shows the same few texts again.
     static constexpr int kWidthsKept = 1024;
+    mutable bool measured_ = false;
     mutable QFont measuredFont_;
     mutable QHash<QString, int> widths_;
+    mutable int textHeight_ = 0, textAscent_ = 0; // of measuredFont_
 };
