@@ -69,7 +69,7 @@ void TForm1::TickTimerFired() {
     // Collected log lines and the VIEW grid go on screen with the tick: no wake-up of their
     // own, and one paint for both. The log file goes to disk about once a second.
     log_->FlushFromTick();
-    dmx_->monitor.FlushScreen();
+    dmx_->monitor.FlushScreenFromTick();
     if (TimerId == 0)
         return;
     const auto wait =

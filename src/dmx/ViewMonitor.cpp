@@ -89,6 +89,15 @@ void ViewMonitor::FlushScreen() {
     UpdateScreen();
 }
 
+void ViewMonitor::FlushScreenFromTick() {
+    if (!gridRefresh_.isActive())
+        return;
+    gridRefresh_.stop();
+    faders_.FrameWrittenWhileHidden();
+    cellsBehind_ = true;
+    gridPaint_.Request();
+}
+
 void ViewMonitor::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
     std::array<std::uint8_t, dmx::kRecordingRecordSize> record{};
     dmx::WriteRecordingRecord(record, sequence, universe, frame_);
@@ -106,6 +115,12 @@ void ViewMonitor::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
 }
 
 void ViewMonitor::UpdateScreen() {
+    if (WriteCells())
+        gridPaint_.Request();
+}
+
+bool ViewMonitor::WriteCells() {
+    cellsBehind_ = false;
     QTableWidget* grid = controls_.StringGrid;
     // Cell texts change quietly; then one repaint of the cells that changed, row by row,
     // instead of one change notice per cell (up to 512 per refresh).
@@ -128,11 +143,12 @@ void ViewMonitor::UpdateScreen() {
             }
         }
     }
-    if (changed)
-        gridPaint_.Request();
+    return changed;
 }
 
 void ViewMonitor::RepaintGrid() {
+    if (cellsBehind_)
+        WriteCells();
     // Where the cells are now: the grid may have scrolled since they changed.
     QTableWidget* grid = controls_.StringGrid;
     const QAbstractItemModel* model = grid->model();

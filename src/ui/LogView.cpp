@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -153,6 +154,8 @@ int LogView::VisibleRows() const {
 
 void LogView::Refresh() {
     pacer_->Cancel();
+    if (!isVisible())
+        return; // shown when the box is shown
     const View before = CurrentView();
     shown_ = {lines_.FirstNumber(), lines_.EndNumber(), !notice_.isEmpty()};
     SetRanges(before);
@@ -219,18 +222,33 @@ void LogView::RepaintSlotsFrom(int first) {
         const int right = std::max(row < shown_.Rows() ? RowRight(row, x) : 0,
                                    slotRight_[static_cast<std::size_t>(slot)]);
         if (right > 0)
-            dirty += QRect(0, slot * rowHeight_, right, rowHeight_);
+            dirty += SlotInk(slot, right);
     }
     if (!dirty.isEmpty())
         viewport()->update(dirty);
+}
+
+QRect LogView::SlotInk(int slot, int right) const {
+    return QRect(0, slot * rowHeight_ - overflow_, right, rowHeight_ + 2 * overflow_);
 }
 
 int LogView::TextWidth(qint64 name) const {
     if (name == kNoticeName)
         return QFontMetrics(textFont_).horizontalAdvance(notice_);
     MeasuredLine& entry = measured_[static_cast<std::size_t>(name) % measured_.size()];
-    if (entry.name != name)
-        entry = {name, QFontMetrics(textFont_).horizontalAdvance(lines_.At(name))};
+    if (entry.name == name)
+        return entry.width;
+    const QString& text = lines_.At(name);
+    qreal width = 0;
+    for (const QChar c : text) {
+        // Control characters (a tab) are laid out, not just advanced.
+        if (c.unicode() >= latinAdvance_.size() || c.unicode() < 0x20) {
+            width = QFontMetricsF(textFont_).horizontalAdvance(text);
+            break;
+        }
+        width += latinAdvance_[c.unicode()];
+    }
+    entry = {name, static_cast<int>(std::ceil(width))};
     return entry.width;
 }
 
@@ -253,11 +271,15 @@ void LogView::MeasureFont() {
     textFont_ = font();
     textFont_.setStyleStrategy(QFont::PreferNoShaping);
     const QFontMetrics metrics(textFont_);
+    const QFontMetricsF exact(textFont_);
+    for (std::size_t c = 0; c < latinAdvance_.size(); ++c)
+        latinAdvance_[c] = exact.horizontalAdvance(QChar(static_cast<char16_t>(c)));
     // Lines in Chinese are drawn in a fallback font that may stand taller than this one.
     const int tallest =
         std::max(metrics.height(), metrics.boundingRect(QStringLiteral("中文Ágj")).height());
     rowHeight_ = std::max(1, std::max(metrics.lineSpacing(), tallest));
     ascent_ = metrics.ascent() + (rowHeight_ - metrics.height()) / 2;
+    overflow_ = rowHeight_ / 2;
     widest_ = 0;
 }
 
@@ -271,8 +293,9 @@ void LogView::paintEvent(QPaintEvent* event) {
     const QPalette& colours = palette();
     int widest = widest_;
     MatchSlotsToViewport();
-    const int lastSlot = std::min(Slots() - 1, area.bottom() / rowHeight_);
-    for (int slot = std::max(0, area.top() / rowHeight_); slot <= lastSlot; ++slot) {
+    // Rows next to the area are painted too: their accents or descenders may reach into it.
+    const int lastSlot = std::min(Slots() - 1, (area.bottom() + overflow_) / rowHeight_);
+    for (int slot = std::max(0, (area.top() - overflow_) / rowHeight_); slot <= lastSlot; ++slot) {
         const int y = slot * rowHeight_;
         const int row = top + slot;
         int right = 0;
@@ -291,9 +314,8 @@ void LogView::paintEvent(QPaintEvent* event) {
         }
         // What the region did not reach is still on screen from before.
         int& painted = slotRight_[static_cast<std::size_t>(slot)];
-        painted = Covers(event->region(), QRect(0, y, painted, rowHeight_))
-                      ? right
-                      : std::max(painted, right);
+        painted =
+            Covers(event->region(), SlotInk(slot, painted)) ? right : std::max(painted, right);
     }
     if (widest > widest_) {
         widest_ = widest;
@@ -343,6 +365,11 @@ void LogView::scrollContentsBy(int dx, int /*dy*/) {
     } else {
         viewport()->update();
     }
+}
+
+void LogView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    Refresh();
 }
 
 void LogView::changeEvent(QEvent* event) {

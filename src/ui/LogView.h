@@ -66,6 +66,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -112,6 +113,9 @@ private:
     // is selected).
     int RowRight(int row, int x) const;
     int TextWidth(qint64 name) const;
+    // Where a row's text may put ink: its slot, and a margin above and below for glyphs of
+    // fallback fonts that stand taller than the row.
+    QRect SlotInk(int slot, int right) const;
     void ScheduleWidthCheck();
 
     LogLines lines_;
@@ -123,6 +127,7 @@ private:
     QFont textFont_;
     int rowHeight_ = 1;
     int ascent_ = 0;
+    int overflow_ = 0;
     int widest_ = 0; // the widest row painted so far, for the horizontal scroll bar
     bool widthCheckPending_ = false;
     bool quietScroll_ = false; // scroll bar moved by the view itself, not by the user
@@ -135,6 +140,9 @@ private:
         int width = 0;
     };
     mutable std::array<MeasuredLine, 256> measured_{};
+    // Advances of the Latin-1 characters: log lines are mostly these, and text drawn without
+    // shaping is as wide as its characters' advances together.
+    std::array<qreal, 128> latinAdvance_{};
     bool selecting_ = false;
     qint64 anchor_ = 0, cursor_ = 0; // the selection, as names
     bool hasSelection_ = false;

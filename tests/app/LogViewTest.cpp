@@ -69,7 +69,10 @@ protected:
         QStringList batch;
         for (int i = 0; i < lines; ++i, ++next)
             batch << QStringLiteral("line %1").arg(next) +
-                         QString(varyWidths && next % 3 == 0 ? 30 : 0, QLatin1Char('x'));
+                         (!varyWidths     ? QString()
+                          : next % 3 == 0 ? QString(30, QLatin1Char('x'))
+                          : next % 5 == 0 ? QStringLiteral("\tWÄÖÜ ÿ 中文 gjpq")
+                                          : QString());
         view->AppendLines(batch);
         view->Refresh();
         QApplication::processEvents(); // paints and flushes
