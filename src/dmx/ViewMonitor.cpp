@@ -81,12 +81,14 @@ void ViewMonitor::ScheduleGridRefresh() {
 }
 
 void ViewMonitor::FlushScreen() {
-    if (!gridRefresh_.isActive())
+    if (gridRefresh_.isActive()) {
+        gridRefresh_.stop();
+        // The monitor runs on the VIEW page: the DMX page's faders follow when it is shown.
+        faders_.FrameWrittenWhileHidden();
+    } else if (!cellsBehind_) {
         return;
-    gridRefresh_.stop();
-    // The monitor runs on the VIEW page: the DMX page's faders follow when it is shown.
-    faders_.FrameWrittenWhileHidden();
-    UpdateScreen();
+    }
+    UpdateScreen(); // also the cells a tick left to the grid's next paint
 }
 
 void ViewMonitor::FlushScreenFromTick() {

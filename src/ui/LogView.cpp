@@ -362,6 +362,9 @@ void LogView::scrollContentsBy(int dx, int /*dy*/) {
             slotRight_.resize(static_cast<std::size_t>(Slots()), width);
         }
         viewport()->scroll(0, moved * rowHeight_);
+        // Glyphs reaching over the edge between moved and uncovered rows are drawn again.
+        const int edge = moved > 0 ? moved * rowHeight_ : viewport()->height() + moved * rowHeight_;
+        viewport()->update(0, edge - overflow_, width, 2 * overflow_);
     } else {
         viewport()->update();
     }
