@@ -40,6 +40,14 @@ void MessageLog::Flush() {
     ShowPending();
     if (file_)
         file_->Flush();
+    fileFlushed_.start();
+}
+
+void MessageLog::FlushFromTick() {
+    flushTimer_->stop();
+    ShowPending();
+    if (!fileFlushed_.isValid() || fileFlushed_.hasExpired(kFileFlushMs))
+        Flush();
 }
 
 void MessageLog::ScheduleFlush() {

@@ -7,6 +7,7 @@
 
 #include "app/LogFile.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -20,12 +21,16 @@ public:
     static constexpr int kScreenLines = 100000; // the capacity the box is made with
     // The window's tick flushes every 40 ms; this timer only serves when no tick runs.
     static constexpr int kBatchMs = 50;
+    static constexpr int kFileFlushMs = 1000;
 
     MessageLog(LogView* box, std::unique_ptr<LogFile> file, QObject* parent);
 
     void Append(const QString& line);
     void AppendBatched(const QString& line);
     void Flush(); // collected lines into the box, and the file to disk
+    // From the tick: collected lines into the box; the file to disk at most every
+    // kFileFlushMs (its buffer goes out by itself when full, and when the file closes).
+    void FlushFromTick();
     const LogFile* File() const { return file_.get(); }
     static QString DroppedNotice(qint64 dropped, const QString& filePath);
 
@@ -37,4 +42,5 @@ private:
     std::unique_ptr<LogFile> file_;
     QTimer* flushTimer_;
     QStringList pending_;
+    QElapsedTimer fileFlushed_;
 };

@@ -3,6 +3,7 @@
 
 #include "app/LayoutKit.h"
 #include "app/TForm1.h"
+#include "ui/PlainCellDelegate.h"
 #include "ui/ToggleCaption.h"
 #include "ui/UpDown.h"
 
@@ -267,6 +268,7 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
         StringGrid->verticalHeader()->setDefaultSectionSize(18);
         StringGrid->verticalHeader()->setMinimumSectionSize(8);
         StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        StringGrid->setItemDelegate(new PlainCellDelegate(StringGrid));
         kit.Register(StringGrid);
         SpeedButton23 = kit.button(TabSheet4, "SpeedButton23", QStringLiteral("录制"),
                                    QStyle::SP_DialogYesButton);
@@ -298,11 +300,14 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
                                           QStringLiteral("Changed/s")});
         ListViewSources->setRootIsDecorated(false);
         ListViewSources->setSelectionMode(QAbstractItemView::NoSelection);
+        // One line a row: a changed text does not measure every row again.
+        ListViewSources->setUniformRowHeights(true);
         kit.Register(ListViewSources);
         LabelSources->setBuddy(ListViewSources);
         LabelSourceWarning->setBuddy(ListViewSources);
         ListViewUniverses = Named(new QTreeWidget(TabSheet4), "ListViewUniverses");
         ListViewUniverses->setColumnCount(3);
+        ListViewUniverses->setUniformRowHeights(true);
         ListViewUniverses->setHeaderLabels(
             {QStringLiteral("Universe"), QStringLiteral("Packets/s"), QStringLiteral("Sources")});
         (new QTreeWidgetItem(ListViewUniverses, {QStringLiteral("Every universe seen")}))

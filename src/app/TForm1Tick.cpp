@@ -2,6 +2,7 @@
 
 #include "app/TForm1.h"
 
+#include "app/MessageLog.h"
 #include "artnet/UdpEndpoint.h"
 #include "dmx/DmxPage.h"
 #include "firmware/IapPage.h"
@@ -53,7 +54,8 @@ void TForm1::TickTimerFired() {
     const std::int64_t nowNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
     dmx_->sourceLists.ForgetSilentSources(nowNs);
-    dmx_->sourceLists.RefreshSourceList(nowNs);
+    if (PageControl1->currentWidget() == TabSheet4) // the lists are on the VIEW page
+        dmx_->sourceLists.RefreshSourceList(nowNs);
     for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
         OnTick();
     if (due.run - 1 > kCatchUpWorthLogging)
@@ -65,8 +67,9 @@ void TForm1::TickTimerFired() {
                 .arg(TickSchedule::kMaxCatchUp * TickSchedule::kPeriod.count() / 1000)
                 .arg(due.skipped));
     // Collected log lines and the VIEW grid go on screen with the tick: no wake-up of their
-    // own, and one paint for both.
-    FlushScreen();
+    // own, and one paint for both. The log file goes to disk about once a second.
+    log_->FlushFromTick();
+    dmx_->monitor.FlushScreenFromTick();
     if (TimerId == 0)
         return;
     const auto wait =

@@ -118,7 +118,9 @@ void SourceLists::RefreshSourceList(std::int64_t nowNs) {
                              .arg(ageText));
             item->setText(4, QString::number(s.sequenceErrors));
             item->setText(5, QString::number(s.Changes(nowNs)));
-            item->setDisabled(s.Gone(nowNs));
+            // Setting the flags repaints the row even when they stay the same.
+            if (item->isDisabled() != s.Gone(nowNs))
+                item->setDisabled(s.Gone(nowNs));
         }
     }
     while (list->topLevelItemCount() > row)
@@ -138,10 +140,8 @@ void SourceLists::RefreshSourceList(std::int64_t nowNs) {
 void SourceLists::RefreshUniverseList(std::int64_t nowNs) {
     QTreeWidgetItem* all = controls_.ListViewUniverses->topLevelItem(0);
     int row = 0;
-    for (int u = 0; u < dmx::SourceTable::kUniverses; ++u) {
-        const dmx::SourceTable::Sources* sources = Sources.SourcesOf(static_cast<std::uint16_t>(u));
-        if (!sources)
-            continue;
+    for (const std::uint16_t u : Sources.UniversesSeen()) {
+        const dmx::SourceTable::Sources* sources = Sources.SourcesOf(u);
         int count = 0;
         std::uint32_t rate = 0;
         for (const dmx::Source& s : *sources)

@@ -78,8 +78,10 @@ SourceTable::Recorded SourceTable::Record(std::uint16_t universe, std::uint32_t 
     if (universe >= kUniverses)
         return result;
     std::unique_ptr<Sources>& block = universes_[universe];
-    if (!block)
+    if (!block) {
         block = std::make_unique<Sources>();
+        seen_.insert(std::upper_bound(seen_.begin(), seen_.end(), universe), universe);
+    }
     Source* source = nullptr;
     Source* free = nullptr;
     Source* oldest = &(*block)[0];
@@ -119,11 +121,10 @@ SourceTable::Recorded SourceTable::Record(std::uint16_t universe, std::uint32_t 
 }
 
 void SourceTable::RemoveSilent(std::int64_t nowNs) {
-    for (auto& block : universes_)
-        if (block)
-            for (Source& s : *block)
-                if (s.used && nowNs - s.lastNs >= kSourceRemovedNs)
-                    s.used = false;
+    for (const std::uint16_t universe : seen_)
+        for (Source& s : *universes_[universe])
+            if (s.used && nowNs - s.lastNs >= kSourceRemovedNs)
+                s.used = false;
 }
 
 int SourceTable::ActiveSources(std::uint16_t universe, std::int64_t nowNs) const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace dmx {
 
@@ -59,11 +60,14 @@ public:
     const Sources* SourcesOf(std::uint16_t universe) const {
         return universe < kUniverses ? universes_[universe].get() : nullptr;
     }
+    // The universes that have had a source, in order: the lists walk these, not all 32768.
+    const std::vector<std::uint16_t>& UniversesSeen() const { return seen_; }
     // Sources of a universe not yet shown as gone.
     int ActiveSources(std::uint16_t universe, std::int64_t nowNs) const;
 
 private:
     std::array<std::unique_ptr<Sources>, kUniverses> universes_{};
+    std::vector<std::uint16_t> seen_; // at most kUniverses
 };
 
 } // namespace dmx

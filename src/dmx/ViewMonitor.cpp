@@ -81,12 +81,23 @@ void ViewMonitor::ScheduleGridRefresh() {
 }
 
 void ViewMonitor::FlushScreen() {
+    if (gridRefresh_.isActive()) {
+        gridRefresh_.stop();
+        // The monitor runs on the VIEW page: the DMX page's faders follow when it is shown.
+        faders_.FrameWrittenWhileHidden();
+    } else if (!cellsBehind_) {
+        return;
+    }
+    UpdateScreen(); // also the cells a tick left to the grid's next paint
+}
+
+void ViewMonitor::FlushScreenFromTick() {
     if (!gridRefresh_.isActive())
         return;
     gridRefresh_.stop();
-    // The monitor runs on the VIEW page: the DMX page's faders follow when it is shown.
     faders_.FrameWrittenWhileHidden();
-    UpdateScreen();
+    cellsBehind_ = true;
+    gridPaint_.Request();
 }
 
 void ViewMonitor::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
@@ -106,6 +117,12 @@ void ViewMonitor::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
 }
 
 void ViewMonitor::UpdateScreen() {
+    if (WriteCells())
+        gridPaint_.Request();
+}
+
+bool ViewMonitor::WriteCells() {
+    cellsBehind_ = false;
     QTableWidget* grid = controls_.StringGrid;
     // Cell texts change quietly; then one repaint of the cells that changed, row by row,
     // instead of one change notice per cell (up to 512 per refresh).
@@ -128,11 +145,12 @@ void ViewMonitor::UpdateScreen() {
             }
         }
     }
-    if (changed)
-        gridPaint_.Request();
+    return changed;
 }
 
 void ViewMonitor::RepaintGrid() {
+    if (cellsBehind_)
+        WriteCells();
     // Where the cells are now: the grid may have scrolled since they changed.
     QTableWidget* grid = controls_.StringGrid;
     const QAbstractItemModel* model = grid->model();

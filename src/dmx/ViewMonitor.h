@@ -33,7 +33,10 @@ public:
     // the log's period, so that both go to the screen in one paint.
     static constexpr int kGridPaintMs = LogView::kRefreshMs;
     void UpdateScreen();
-    void FlushScreen();           // a grid refresh that is due, now
+    void FlushScreen(); // a grid refresh that is due, now
+    // From the tick: the cells follow with the grid's next paint, at most every kGridPaintMs,
+    // rather than with every tick.
+    void FlushScreenFromTick();
     void SpeedButton23Click();    // record / stop
     std::uint16_t ViewUniverse(); // the box's universe, or the last valid one
 
@@ -41,6 +44,7 @@ private:
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
     void ScheduleGridRefresh();
     void RepaintGrid();
+    bool WriteCells(); // false when no cell changed
 
     PageHost& host_;
     ViewPageControls controls_;
@@ -52,5 +56,6 @@ private:
     // Per grid row, a bit per column whose cell changed since the grid was last repainted.
     std::array<std::uint32_t, 33> gridChanged_{};
     RepaintPacer gridPaint_;
+    bool cellsBehind_ = false; // the frame changed since the cells were written
     std::array<std::int16_t, dmx::kChannels> shownLevels_; // grid cell texts; -1: unknown
 };

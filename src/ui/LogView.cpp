@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,6 +24,15 @@ constexpr int kMargin = 4; // left of the text, as a text box has it
 // Line ends as a text box takes them: a new line, or a line or paragraph separator.
 bool EndsLine(QChar c) {
     return c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The region holds all of the rectangle.
+bool Covers(const QRegion& region, const QRect& rect) {
+    if (rect.isEmpty())
+        return true;
+    if (region.rectCount() == 1)
+        return region.boundingRect().contains(rect);
+    return (QRegion(rect) - region).isEmpty();
 }
 
 } // namespace
@@ -67,6 +77,7 @@ int LogView::blockCount() const {
 
 void LogView::clear() {
     lines_.Clear();
+    measured_.fill({}); // lines are numbered from 0 again
     notice_.clear();
     shown_ = {};
     pacer_->Cancel();
@@ -151,6 +162,8 @@ int LogView::VisibleRows() const {
 
 void LogView::Refresh() {
     pacer_->Cancel();
+    if (!isVisible())
+        return; // shown when the box is shown
     const View before = CurrentView();
     shown_ = {lines_.FirstNumber(), lines_.EndNumber(), !notice_.isEmpty()};
     SetRanges(before);
@@ -200,37 +213,90 @@ void LogView::RepaintAll() {
     viewport()->update();
 }
 
+int LogView::Slots() const {
+    return viewport()->height() / rowHeight_ + 1;
+}
+
+void LogView::MatchSlotsToViewport() {
+    slotRight_.resize(static_cast<std::size_t>(Slots()), viewport()->width());
+}
+
 void LogView::RepaintAfterAppend(const View& before) {
     const View now = CurrentView();
-    // Below the notice, rows are consecutive lines: what is painted moved up by `moved` rows.
-    const qint64 moved = now.topName - before.topName;
-    if (before.noticeInView || now.noticeInView || moved < 0 || moved >= VisibleRows()) {
-        RepaintAll();
-        return;
-    }
+    // Below the notice, rows are consecutive lines: with the same line on top, only the rows
+    // from the first new line down change. Any other move changes every slot.
+    const bool same = now.topName == before.topName && !before.noticeInView && !now.noticeInView;
     paintedTop_ = now.top;
-    if (moved > 0)
-        viewport()->scroll(0, -static_cast<int>(moved) * rowHeight_); // paints what it uncovers
-    // The rows that were empty before, from the first new line down.
-    const int firstNew = std::max(0, RowOf(before.endNumber) - now.top);
-    if (firstNew * rowHeight_ < viewport()->height())
-        viewport()->update(0, firstNew * rowHeight_, viewport()->width(),
-                           viewport()->height() - firstNew * rowHeight_);
+    RepaintSlotsFrom(same ? std::max(0, RowOf(before.endNumber) - now.top) : 0);
+}
+
+void LogView::RepaintSlotsFrom(int first) {
+    MatchSlotsToViewport();
+    const int x = kMargin - horizontalScrollBar()->value();
+    QRegion dirty;
+    for (int slot = std::max(0, first); slot < Slots(); ++slot) {
+        const int row = paintedTop_ + slot;
+        const int right = std::max(row < shown_.Rows() ? RowRight(row, x) : 0,
+                                   slotRight_[static_cast<std::size_t>(slot)]);
+        if (right > 0)
+            dirty += SlotInk(slot, right);
+    }
+    if (!dirty.isEmpty())
+        viewport()->update(dirty);
+}
+
+QRect LogView::SlotInk(int slot, int right) const {
+    return QRect(0, slot * rowHeight_ - overflow_, right, rowHeight_ + 2 * overflow_);
+}
+
+int LogView::TextWidth(qint64 name) const {
+    if (name == kNoticeName)
+        return QFontMetrics(textFont_).horizontalAdvance(notice_);
+    MeasuredLine& entry = measured_[static_cast<std::size_t>(name) % measured_.size()];
+    if (entry.name == name)
+        return entry.width;
+    const QString& text = lines_.At(name);
+    qreal width = 0;
+    for (const QChar c : text) {
+        // Control characters (a tab) are laid out, not just advanced.
+        if (c.unicode() >= latinAdvance_.size() || c.unicode() < 0x20) {
+            width = QFontMetricsF(textFont_).horizontalAdvance(text);
+            break;
+        }
+        width += latinAdvance_[c.unicode()];
+    }
+    entry = {name, static_cast<int>(std::ceil(width))};
+    return entry.width;
+}
+
+int LogView::RowRight(int row, int x) const {
+    const qint64 name = NameOf(row);
+    const qint64 from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    if (hasSelection_ && name >= from && name <= to)
+        return viewport()->width();
+    // A little past the advance: a last glyph may reach beyond it.
+    constexpr int kOverhang = 4;
+    return std::max(0, x + TextWidth(name) + kOverhang);
 }
 
 // --- painting --------------------------------------------------------------------------------
 
 void LogView::MeasureFont() {
+    measured_.fill({});
     // The window's font, drawn without the typographic shaping (kerning, ligatures) that
     // costs most of a line's drawing; scripts that need shaping to be legible still get it.
     textFont_ = font();
     textFont_.setStyleStrategy(QFont::PreferNoShaping);
     const QFontMetrics metrics(textFont_);
+    const QFontMetricsF exact(textFont_);
+    for (std::size_t c = 0; c < latinAdvance_.size(); ++c)
+        latinAdvance_[c] = exact.horizontalAdvance(QChar(static_cast<char16_t>(c)));
     // Lines in Chinese are drawn in a fallback font that may stand taller than this one.
     const int tallest =
         std::max(metrics.height(), metrics.boundingRect(QStringLiteral("中文Ágj")).height());
     rowHeight_ = std::max(1, std::max(metrics.lineSpacing(), tallest));
     ascent_ = metrics.ascent() + (rowHeight_ - metrics.height()) / 2;
+    overflow_ = rowHeight_ / 2;
     widest_ = 0;
 }
 
@@ -239,29 +305,34 @@ void LogView::paintEvent(QPaintEvent* event) {
     painter.setFont(textFont_);
     const QRect area = event->rect();
     const int top = rowsBar_->value();
-    const int first = top + area.top() / rowHeight_;
-    const int last = std::min(shown_.Rows() - 1, top + area.bottom() / rowHeight_);
     const int x = kMargin - horizontalScrollBar()->value();
     const qint64 from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-    const QFontMetrics metrics(textFont_);
-    // No glyph is wider than this: rows that cannot be the widest are not measured.
-    const int glyphWidth = std::max(metrics.maxWidth(), 2 * metrics.height());
     const QPalette& colours = palette();
     int widest = widest_;
-    for (int row = first; row <= last; ++row) {
-        const int y = (row - top) * rowHeight_;
-        const qint64 name = NameOf(row);
-        const QString& text = TextOf(name);
-        if (hasSelection_ && name >= from && name <= to) {
-            painter.fillRect(QRect(0, y, viewport()->width(), rowHeight_),
-                             colours.brush(QPalette::Highlight));
-            painter.setPen(colours.color(QPalette::HighlightedText));
-        } else {
-            painter.setPen(colours.color(QPalette::Text));
+    MatchSlotsToViewport();
+    // Rows next to the area are painted too: their accents or descenders may reach into it.
+    const int lastSlot = std::min(Slots() - 1, (area.bottom() + overflow_) / rowHeight_);
+    for (int slot = std::max(0, (area.top() - overflow_) / rowHeight_); slot <= lastSlot; ++slot) {
+        const int y = slot * rowHeight_;
+        const int row = top + slot;
+        int right = 0;
+        if (row < shown_.Rows()) {
+            const qint64 name = NameOf(row);
+            if (hasSelection_ && name >= from && name <= to) {
+                painter.fillRect(QRect(0, y, viewport()->width(), rowHeight_),
+                                 colours.brush(QPalette::Highlight));
+                painter.setPen(colours.color(QPalette::HighlightedText));
+            } else {
+                painter.setPen(colours.color(QPalette::Text));
+            }
+            painter.drawText(QPoint(x, y + ascent_), TextOf(name));
+            right = RowRight(row, x);
+            widest = std::max(widest, TextWidth(name));
         }
-        painter.drawText(QPoint(x, y + ascent_), text);
-        if (text.size() * glyphWidth > widest)
-            widest = std::max(widest, metrics.horizontalAdvance(text));
+        // What the region did not reach is still on screen from before.
+        int& painted = slotRight_[static_cast<std::size_t>(slot)];
+        painted =
+            Covers(event->region(), SlotInk(slot, painted)) ? right : std::max(painted, right);
     }
     if (widest > widest_) {
         widest_ = widest;
@@ -295,10 +366,30 @@ void LogView::scrollContentsBy(int dx, int /*dy*/) {
     // Moved by the user: what is painted moves along, and only the uncovered rows are painted.
     const int moved = paintedTop_ - rowsBar_->value();
     paintedTop_ = rowsBar_->value();
-    if (dx == 0 && std::abs(moved) < VisibleRows())
+    if (dx == 0 && std::abs(moved) < VisibleRows()) {
+        // The slots' painted widths move with what is painted; the uncovered ones are
+        // repainted whole.
+        MatchSlotsToViewport();
+        const int width = viewport()->width();
+        if (moved > 0) {
+            slotRight_.insert(slotRight_.begin(), static_cast<std::size_t>(moved), width);
+            slotRight_.resize(static_cast<std::size_t>(Slots()));
+        } else if (moved < 0) {
+            slotRight_.erase(slotRight_.begin(), slotRight_.begin() - moved);
+            slotRight_.resize(static_cast<std::size_t>(Slots()), width);
+        }
         viewport()->scroll(0, moved * rowHeight_);
-    else
+        // Glyphs reaching over the edge between moved and uncovered rows are drawn again.
+        const int edge = moved > 0 ? moved * rowHeight_ : viewport()->height() + moved * rowHeight_;
+        viewport()->update(0, edge - overflow_, width, 2 * overflow_);
+    } else {
         viewport()->update();
+    }
+}
+
+void LogView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    Refresh();
 }
 
 void LogView::changeEvent(QEvent* event) {

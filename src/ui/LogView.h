@@ -2,7 +2,8 @@
 // The message log on screen: a read-only list of text lines, one row each, out of a bounded
 // ring (LogLines). Only the rows in view are painted. A plain text box lays out and repaints
 // its document for every appended batch; here the text is kept at once, and at most every
-// kRefreshMs the rows already painted move up and only the new ones are painted. The view
+// kRefreshMs the rows whose line changed are painted, each only as wide as its old and new
+// text: log lines are short, and the area painted is what the display server copies. The view
 // follows the newest line unless the user scrolled up; whole lines are selected with the
 // mouse (Shift extends) or Ctrl+A, and copied with Ctrl+C or the context menu. A notice row
 // above the kept lines can say what was dropped.
@@ -16,7 +17,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <vector>
 
 class QuietScrollBar;
 class RepaintPacer;
@@ -70,6 +73,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -106,6 +110,19 @@ private:
     void SetRanges(const View& before);
     void RepaintAfterAppend(const View& before);
     void RepaintAll();
+    // Row slots of the viewport from the top (the last one may show in part).
+    int Slots() const;
+    void MatchSlotsToViewport();
+    // Paints the slots from `first` down: each as wide as the text painted there now or
+    // before, whichever is wider.
+    void RepaintSlotsFrom(int first);
+    // The right edge of what painting this row at x puts on screen (the whole width when it
+    // is selected).
+    int RowRight(int row, int x) const;
+    int TextWidth(qint64 name) const;
+    // Where a row's text may put ink: its slot, and a margin above and below for glyphs of
+    // fallback fonts that stand taller than the row.
+    QRect SlotInk(int slot, int right) const;
     void ScheduleWidthCheck();
     void ReportText(); // to a screen reader, if one is attached
 
@@ -118,10 +135,22 @@ private:
     QFont textFont_;
     int rowHeight_ = 1;
     int ascent_ = 0;
+    int overflow_ = 0;
     int widest_ = 0; // the widest row painted so far, for the horizontal scroll bar
     bool widthCheckPending_ = false;
     bool quietScroll_ = false; // scroll bar moved by the view itself, not by the user
     int paintedTop_ = 0;       // the row at the top of what the viewport has painted
+    // Per slot, the right edge of what is painted there; the whole width when not known.
+    std::vector<int> slotRight_;
+    // Line widths already measured: measuring costs more than drawing.
+    struct MeasuredLine {
+        qint64 name = -2;
+        int width = 0;
+    };
+    mutable std::array<MeasuredLine, 256> measured_{};
+    // Advances of the Latin-1 characters: log lines are mostly these, and text drawn without
+    // shaping is as wide as its characters' advances together.
+    std::array<qreal, 128> latinAdvance_{};
     bool selecting_ = false;
     qint64 anchor_ = 0, cursor_ = 0; // the selection, as names
     bool hasSelection_ = false;

@@ -67,8 +67,12 @@ protected:
 
     void Append(int lines) {
         QStringList batch;
-        for (int i = 0; i < lines; ++i)
-            batch << QStringLiteral("line %1").arg(next++);
+        for (int i = 0; i < lines; ++i, ++next)
+            batch << QStringLiteral("line %1").arg(next) +
+                         (!varyWidths     ? QString()
+                          : next % 3 == 0 ? QString(30, QLatin1Char('x'))
+                          : next % 5 == 0 ? QStringLiteral("\tWÄÖÜ ÿ 中文 gjpq")
+                                          : QString());
         view->AppendLines(batch);
         view->Refresh();
         QApplication::processEvents(); // paints and flushes
@@ -93,9 +97,12 @@ protected:
 
     std::unique_ptr<LogView> view;
     int next = 0;
+    // Lines of changing widths: a short line painted where a long one was must clear it all.
+    bool varyWidths = false;
 };
 
 TEST_F(LogViewOnScreen, WhatIsShownAfterSmallAppendsIsWhatAFullRepaintShows) {
+    varyWidths = true;
     Append(2);
     ExpectSameAsFullRepaint("rows below the last, no scrolling yet");
     for (int batch = 1; batch <= 6; ++batch)
@@ -116,6 +123,14 @@ TEST_F(LogViewOnScreen, WhatIsShownAfterSmallAppendsIsWhatAFullRepaintShows) {
     EXPECT_EQ(TopRow(), top);
     EXPECT_EQ(view->SelectedText(), top);
     ExpectSameAsFullRepaint("scrolled up while lines go, one selected");
+
+    // Moved by the user a row at a time, then lines again.
+    for (int step = 0; step < 2; ++step) {
+        view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QApplication::processEvents();
+    }
+    Append(1);
+    ExpectSameAsFullRepaint("scrolled down by the user");
 
     view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
     Append(2);

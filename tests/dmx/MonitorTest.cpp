@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -88,6 +89,23 @@ TEST_F(Monitor, NewUniverseKeepsTheGridUntilItsFirstPacket) {
     EXPECT_EQ(Cell(1), QStringLiteral("30"));
     Receive(ArtDmxDatagram(0x5000, 1, 5, 0, Levels(40)));
     EXPECT_EQ(Cell(1), QStringLiteral("40"));
+}
+
+TEST_F(Monitor, CellsFollowTheTickWithTheGridsPaintOrAtOnceWhenAsked) {
+    ASSERT_TRUE(form->CreateTimer());
+    auto shown = [&] { return form->StringGrid->item(1, 1)->text(); };
+    auto receiveAndTick = [&](std::uint8_t level) {
+        Receive(ArtDmxDatagram(0x5000, 1, 0, 0, Levels(level)));
+        form->TickTimerFired();
+    };
+    receiveAndTick(11);
+    EXPECT_EQ(shown(), QStringLiteral("11")); // the first paint after a quiet time: at once
+    receiveAndTick(12);
+    EXPECT_EQ(shown(), QStringLiteral("11")); // left to the next paint
+    EXPECT_EQ(Cell(1), QStringLiteral("12")); // asked for: written now
+    receiveAndTick(13);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("13"), 2000); // the paint writes them
+    form->DestroyTimer();
 }
 
 TEST_F(Monitor, UniverseBoxClampsAndPastedTextKeepsTheLastUniverse) {
