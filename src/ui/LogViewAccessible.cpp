@@ -1,5 +1,6 @@
 #include "ui/LogViewAccessible.h"
 
+#include "ui/AccessibleTextPiece.h"
 #include "ui/LogText.h"
 #include "ui/LogView.h"
 
@@ -15,38 +16,6 @@ QAccessibleInterface* Make(const QString& key, QObject* object) {
     auto* view = qobject_cast<LogView*>(object);
     return view ? new LogViewAccessible(view) : nullptr;
 }
-
-// A few rows of the log as a text of their own, for Qt's rules on characters, words and
-// sentences.
-class TextPiece : public QAccessibleTextInterface {
-public:
-    explicit TextPiece(QString text) : text_(std::move(text)) {}
-
-    QString text(int startOffset, int endOffset) const override {
-        return text_.mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return static_cast<int>(text_.size()); }
-
-    void selection(int, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = 0;
-    }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = offset;
-        return {};
-    }
-
-private:
-    QString text_;
-};
 
 } // namespace
 
@@ -194,7 +163,7 @@ QString LogViewAccessible::Piece(int offset, QAccessible::TextBoundaryType bound
             ++last;
         const int from = text.RowStart(first);
         const int to = std::min(text.RowStart(last + 1), length);
-        const TextPiece piece(text.Mid(from, to));
+        const AccessibleTextPiece piece(text.Mid(from, to));
         int inPiece = offset - from;
         // Qt's own reading never comes back from the word or sentence at the very end: this is
         // the one ending there.

@@ -4,6 +4,7 @@
 
 #include "app/AccessibleNames.h"
 #include "common/TestWindow.h"
+#include "ui/AccessibleTextPiece.h"
 #include "ui/LogView.h"
 
 #include <QAccessible>
@@ -14,32 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Qt's own reading of a whole text, as every text box without rows of its own answers.
-class WholeText : public QAccessibleTextInterface {
-public:
-    explicit WholeText(QString text) : text_(std::move(text)) {}
-    QString text(int startOffset, int endOffset) const override {
-        return text_.mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return static_cast<int>(text_.size()); }
-    void selection(int, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = 0;
-    }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int*, int*) const override { return {}; }
-
-private:
-    QString text_;
-};
 
 enum class Direction { Before, At, After };
 
@@ -143,7 +118,7 @@ TEST_F(LogViewAccessibleTest, ReadsAsQtReadsTheWholeText) {
         EXPECT_EQ(Text()->characterCount(), plain.size());
         EXPECT_EQ(Text()->text(0, Text()->characterCount()), plain);
         EXPECT_EQ(Text()->text(3, 12), plain.mid(3, 9));
-        const WholeText whole(plain);
+        const AccessibleTextPiece whole(plain); // Qt's own reading of the whole text
         for (QAccessible::TextBoundaryType type : types)
             for (Direction direction : {Direction::Before, Direction::At, Direction::After})
                 for (int offset = -1; offset <= plain.size() + 1; ++offset) {
