@@ -44,6 +44,10 @@ LogView::LogView(int capacity, QWidget* parent)
       selectAllText_(QStringLiteral("全选")) {
     setVerticalScrollBar(rowsBar_);
     setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal, this));
+    // Filled bars are opaque: a moved slider repaints the bar alone, not every widget
+    // behind it up to the window.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        bar->setAutoFillBackground(true);
     rowsBar_->setSingleStep(1);
     setFocusPolicy(Qt::StrongFocus);
     MeasureFont();
