@@ -35,13 +35,17 @@ TickSchedule::Clock::time_point TForm1::TickNow() const {
 }
 
 std::int64_t TForm1::ArrivalNs() const {
-    // The receive thread noted the time with the datagram: no clock read per packet. A stepped
-    // clock, or a datagram handed in directly, is timed on the tick's clock.
+    using std::chrono::duration_cast, std::chrono::nanoseconds;
+    // The receive thread noted the time with the datagram: no clock read per packet. A
+    // datagram handed in directly is timed on the tick's clock.
     const std::int64_t arrival = NMUDP1->ArrivalNs();
-    if (arrival != 0 && !options_.tickClock)
+    if (arrival == 0)
+        return duration_cast<nanoseconds>(TickNow().time_since_epoch()).count();
+    if (!options_.tickClock)
         return arrival;
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(TickNow().time_since_epoch())
-        .count();
+    // A stepped clock: the arrival moved by the step. Timed when handled instead, level data
+    // would count in batches of a tick and a second's count could be off by a batch.
+    return arrival + duration_cast<nanoseconds>(TickNow() - TickSchedule::Clock::now()).count();
 }
 
 void TForm1::TickTimerFired() {
