@@ -80,22 +80,24 @@ void ViewMonitor::ScheduleGridRefresh() {
         gridRefresh_.start(kGridRefreshFallbackMs);
 }
 
+bool ViewMonitor::TakeDueRefresh() {
+    if (!gridRefresh_.isActive())
+        return false;
+    gridRefresh_.stop();
+    // The monitor runs on the VIEW page: the DMX page's faders follow when it is shown.
+    faders_.FrameWrittenWhileHidden();
+    return true;
+}
+
 void ViewMonitor::FlushScreen() {
-    if (gridRefresh_.isActive()) {
-        gridRefresh_.stop();
-        // The monitor runs on the VIEW page: the DMX page's faders follow when it is shown.
-        faders_.FrameWrittenWhileHidden();
-    } else if (!cellsBehind_) {
-        return;
-    }
-    UpdateScreen(); // also the cells a tick left to the grid's next paint
+    // Also the cells a tick left to the grid's next paint.
+    if (TakeDueRefresh() || cellsBehind_)
+        UpdateScreen();
 }
 
 void ViewMonitor::FlushScreenFromTick() {
-    if (!gridRefresh_.isActive())
+    if (!TakeDueRefresh())
         return;
-    gridRefresh_.stop();
-    faders_.FrameWrittenWhileHidden();
     cellsBehind_ = true;
     gridPaint_.Request();
 }

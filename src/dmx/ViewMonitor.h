@@ -43,6 +43,7 @@ public:
 private:
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
     void ScheduleGridRefresh();
+    bool TakeDueRefresh(); // stops a due grid refresh; false when none was due
     void RepaintGrid();
     bool WriteCells(); // false when no cell changed
 

@@ -1,6 +1,5 @@
 #include "ui/PlainCellDelegate.h"
 
-#include <QAbstractItemView>
 #include <QPainter>
 #include <QStyle>
 
