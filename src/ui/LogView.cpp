@@ -333,10 +333,12 @@ void LogView::paintEvent(QPaintEvent* event) {
             right = RowRight(row, x);
             widest = std::max(widest, TextWidth(name));
         }
-        // What the region did not reach is still on screen from before.
+        // What the region did not reach is still on screen from before. Ink past the
+        // viewport's edges never was: the region, clipped to the viewport, cannot cover it.
         int& painted = slotRight_[static_cast<std::size_t>(slot)];
-        painted =
-            Covers(event->region(), SlotInk(slot, painted)) ? right : std::max(painted, right);
+        painted = Covers(event->region(), SlotInk(slot, painted) & viewport()->rect())
+                      ? right
+                      : std::max(painted, right);
     }
     if (widest > widest_) {
         widest_ = widest;

@@ -10,6 +10,7 @@
 #include <QBackingStore>
 #include <QClipboard>
 #include <QImage>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -136,6 +137,34 @@ TEST_F(LogViewOnScreen, WhatIsShownAfterSmallAppendsIsWhatAFullRepaintShows) {
     Append(2);
     EXPECT_TRUE(view->FollowsNewest());
     ExpectSameAsFullRepaint("back at the newest");
+}
+
+// Records how far right the viewport's paints reach.
+class PaintReach : public QObject {
+public:
+    int right = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            right =
+                std::max(right, static_cast<QPaintEvent*>(event)->region().boundingRect().right());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(LogViewOnScreen, ShortLinesRepaintOnlyTheirWidthOnceALongLineScrolledAway) {
+    Append(3);
+    view->AppendLines({QString(200, QLatin1Char('x'))}); // wider than the view
+    // One line at a time, so the long line passes through every row, the top one included.
+    for (int i = 0; i < 2 * view->viewport()->height() / view->RowHeight() + 2; ++i)
+        Append(1);
+    ASSERT_TRUE(view->FollowsNewest());
+
+    PaintReach reach;
+    view->viewport()->installEventFilter(&reach);
+    Append(1);
+    EXPECT_GT(reach.right, 0);
+    EXPECT_LT(reach.right, view->viewport()->width() / 2);
+    ExpectSameAsFullRepaint("short lines after a long one");
 }
 
 TEST_F(LogViewOnScreen, WholeLinesAreSelectedAndCopied) {
