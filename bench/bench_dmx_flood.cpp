@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
@@ -314,6 +315,26 @@ BENCHMARK(BM_SourceBookkeeping)
 // --- monitor CPU at 44 packets/s ------------------------------------------------------------
 
 constexpr double kCpuSeconds = 5.0;
+constexpr double kCpuWarmUpSeconds = 4.0;
+
+// Paint passes of a window: each has a fixed cost (the backing store, the flush to the
+// display) however little it paints.
+class PaintPassCounter : public QObject {
+public:
+    explicit PaintPassCounter(QWidget* window) : window_(window) {
+        window_->installEventFilter(this);
+    }
+    ~PaintPassCounter() override { window_->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+    long long count = 0;
+
+private:
+    QWidget* window_;
+};
 
 void BM_MonitorCpuViewPage(benchmark::State& state) {
     QTemporaryDir dir;
@@ -335,13 +356,22 @@ void BM_MonitorCpuViewPage(benchmark::State& state) {
     const long long idleStart = ProcessCpuNs(), serverIdleStart = cpuNs();
     RunEventLoop(kCpuSeconds);
     const long long idle = ProcessCpuNs() - idleStart, serverIdle = cpuNs() - serverIdleStart;
-    Child sender = StartSender(form->endpoint()->LocalPort(), 0, kMonitoredRate, kCpuSeconds);
+    // Measured once the monitor has watched a while, as a technician watches it: the log
+    // then holds more lines than its scroll bar shows by the slider's length, so the slider
+    // stands still, and the caches are filled. One stream throughout, so the source never
+    // goes silent in between.
+    Child sender = StartSender(form->endpoint()->LocalPort(), 0, kMonitoredRate,
+                               kCpuWarmUpSeconds + kCpuSeconds + 0.5);
+    RunEventLoop(kCpuWarmUpSeconds);
+    received = 0;
+    PaintPassCounter passes(form.get());
     const long long busyStart = ProcessCpuNs(), serverBusyStart = cpuNs();
     for (auto _ : state) {
         RunEventLoop(kCpuSeconds);
         state.SetIterationTime(kCpuSeconds);
     }
     const long long busy = ProcessCpuNs() - busyStart, serverBusy = cpuNs() - serverBusyStart;
+    state.counters["paint_passes_per_s"] = static_cast<double>(passes.count) / kCpuSeconds;
     unsigned long long other = 0, monitored = 0;
     SenderCounts(sender, &other, &monitored);
     if (received == 0) {

@@ -43,11 +43,13 @@ void MessageLog::Flush() {
     fileFlushed_.start();
 }
 
-void MessageLog::FlushFromTick() {
+bool MessageLog::FlushFromTick() {
     flushTimer_->stop();
+    const bool lines = !pending_.isEmpty();
     ShowPending();
     if (!fileFlushed_.isValid() || fileFlushed_.hasExpired(kFileFlushMs))
         Flush();
+    return lines && !box_->RefreshWaiting();
 }
 
 void MessageLog::ScheduleFlush() {

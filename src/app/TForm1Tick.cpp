@@ -58,8 +58,6 @@ void TForm1::TickTimerFired() {
     const std::int64_t nowNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
     dmx_->sourceLists.ForgetSilentSources(nowNs);
-    if (PageControl1->currentWidget() == TabSheet4) // the lists are on the VIEW page
-        dmx_->sourceLists.RefreshSourceList(nowNs);
     for (std::int64_t i = 0; i < due.run && TimerId != 0; ++i)
         OnTick();
     if (due.run - 1 > kCatchUpWorthLogging)
@@ -70,10 +68,12 @@ void TForm1::TickTimerFired() {
                            "skipped")
                 .arg(TickSchedule::kMaxCatchUp * TickSchedule::kPeriod.count() / 1000)
                 .arg(due.skipped));
-    // Collected log lines and the VIEW grid go on screen with the tick: no wake-up of their
-    // own, and one paint for both. The log file goes to disk about once a second.
-    log_->FlushFromTick();
-    dmx_->monitor.FlushScreenFromTick();
+    // Collected log lines, the VIEW grid and its lists go on screen with the tick: no wake-up
+    // of their own, and one paint for all. The log file goes to disk about once a second.
+    const bool logShown = log_->FlushFromTick();
+    const bool gridShown = dmx_->monitor.FlushScreenFromTick();
+    if (PageControl1->currentWidget() == TabSheet4) // the lists are on the VIEW page
+        dmx_->sourceLists.RefreshSourceList(nowNs, logShown || gridShown);
     if (TimerId == 0)
         return;
     const auto wait =

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr std::int64_t kSourceListPeriodNs = dmx::kSecondNs / 4;
+// Longer than the log's and the grid's period, a tick's lateness included: while they repaint
+// the lists never refresh on their own.
+constexpr std::int64_t kSourceListAlonePeriodNs = kSourceListPeriodNs + dmx::kSecondNs / 10;
 
 // The long name of the node at this address, when the node table knows it.
 QString NodeNameAt(const artnet::NodeTable& nodes, std::uint32_t ipv4) {
@@ -90,8 +93,9 @@ void SourceLists::ForgetSilentSources(std::int64_t nowNs) {
     Sources.RemoveSilent(nowNs);
 }
 
-void SourceLists::RefreshSourceList(std::int64_t nowNs) {
-    if (sourcesShownNs_ && nowNs - *sourcesShownNs_ < kSourceListPeriodNs)
+void SourceLists::RefreshSourceList(std::int64_t nowNs, bool windowRepaints) {
+    if (sourcesShownNs_ && nowNs - *sourcesShownNs_ <
+                               (windowRepaints ? kSourceListPeriodNs : kSourceListAlonePeriodNs))
         return;
     sourcesShownNs_ = nowNs;
     const std::uint16_t universe = monitor_.ViewUniverse();

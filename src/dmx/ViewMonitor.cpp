@@ -95,11 +95,12 @@ void ViewMonitor::FlushScreen() {
         UpdateScreen();
 }
 
-void ViewMonitor::FlushScreenFromTick() {
+bool ViewMonitor::FlushScreenFromTick() {
     if (!TakeDueRefresh())
-        return;
+        return false;
     cellsBehind_ = true;
     gridPaint_.Request();
+    return !gridPaint_.Waiting();
 }
 
 void ViewMonitor::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {

@@ -35,8 +35,8 @@ public:
     void UpdateScreen();
     void FlushScreen(); // a grid refresh that is due, now
     // From the tick: the cells follow with the grid's next paint, at most every kGridPaintMs,
-    // rather than with every tick.
-    void FlushScreenFromTick();
+    // rather than with every tick. True when the grid repainted now.
+    bool FlushScreenFromTick();
     void SpeedButton23Click();    // record / stop
     std::uint16_t ViewUniverse(); // the box's universe, or the last valid one
 

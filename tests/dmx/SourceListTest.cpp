@@ -132,26 +132,27 @@ TEST_F(SourceList, TwoSourcesWithRatesGapsAndTheWarningThenOneGoneThenRemoved) {
               QStringLiteral("2 个信号源在发送域 7：合并或冲突")); // first start: Chinese
 
     UseLanguage("ENU");
-    RunUntil(now + 300ms);
+    RunUntil(now + 400ms);
     EXPECT_EQ(form->LabelSourceWarning->text(),
               QStringLiteral("2 sources send universe 7: merging or a conflict"));
     EXPECT_EQ(form->ListViewSources->headerItem()->text(2), QStringLiteral("Packets/s"));
 
     // Another universe: its own sources only, none here.
     form->Edit_viewuni->setText(QStringLiteral("8"));
-    RunUntil(now + 300ms);
+    RunUntil(now + 400ms);
     EXPECT_EQ(form->ListViewSources->topLevelItemCount(), 0);
     EXPECT_TRUE(form->LabelSourceWarning->text().isEmpty());
     form->Edit_viewuni->setText(QStringLiteral("7"));
 
-    // 10.0.0.10 stops: still listed as sending just before 3 s, gone from 3 s on.
+    // 10.0.0.10 stops: still listed as sending just before 3 s, gone from 3 s on (the lists
+    // refresh within 350 ms when nothing else repaints).
     sources[1].rate = 0;
     const auto lastPacket = sources[1].next - std::chrono::nanoseconds(1s) / 30;
     RunUntil(lastPacket + 2700ms);
     ASSERT_NE(Row(QStringLiteral("10.0.0.10")), nullptr);
     EXPECT_FALSE(Row(QStringLiteral("10.0.0.10"))->isDisabled());
     EXPECT_FALSE(form->LabelSourceWarning->text().isEmpty());
-    RunUntil(lastPacket + 3300ms);
+    RunUntil(lastPacket + 3400ms);
     ASSERT_NE(Row(QStringLiteral("10.0.0.10")), nullptr);
     EXPECT_TRUE(Row(QStringLiteral("10.0.0.10"))->isDisabled());
     EXPECT_TRUE(Row(QStringLiteral("10.0.0.10"))->text(3).startsWith(QStringLiteral("gone")));
@@ -195,6 +196,37 @@ TEST_F(SourceList, EveryUniverseSeenCollapsedThenChosen) {
     EXPECT_EQ(page().monitor.ViewUniverse(), 274);
     emit form->ListViewUniverses->itemClicked(all, 0); // the heading row chooses nothing
     EXPECT_EQ(form->Edit_viewuni->text(), QStringLiteral("274"));
+}
+
+// The lists refresh in the tick in which the log or the grid repaints, so that one paint
+// takes all; when neither repaints they refresh on their own, a little less often.
+TEST_F(SourceList, RefreshWithTheWindowsRepaintOrOnTheirOwnALittleLater) {
+    Receive(dmxtest::ArtDmxDatagram(0x5000, 0, 7, 0, dmxtest::Levels(1)), "10.0.0.9");
+    SourceLists& lists = page().sourceLists;
+    const auto ns = [](TickSchedule::Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    };
+    const auto age = [this] { return Row(QStringLiteral("10.0.0.9"))->text(3); };
+    lists.RefreshSourceList(ns(now), false);
+    ASSERT_NE(Row(QStringLiteral("10.0.0.9")), nullptr);
+    const QString first = age();
+
+    struct Step {
+        std::chrono::milliseconds after; // since the last refresh
+        bool windowRepaints;
+        bool refreshed;
+    };
+    for (const Step& step : {Step{200ms, true, false}, Step{280ms, false, false},
+                             Step{280ms, true, true}, Step{360ms, false, true}}) {
+        const QString before = age();
+        const auto at = now + step.after;
+        lists.RefreshSourceList(ns(at), step.windowRepaints);
+        EXPECT_EQ(age() != before, step.refreshed)
+            << step.after.count() << " ms, window repaints: " << step.windowRepaints;
+        if (step.refreshed)
+            now = at;
+    }
+    EXPECT_NE(age(), first);
 }
 
 // The same through the network: the simulator's nodes 127.0.0.2 and .3 send universe 7 at 44
