@@ -20,6 +20,11 @@ constexpr std::int64_t kSourceListPeriodNs = dmx::kSecondNs / 4;
 // Longer than the log's and the grid's period, a tick's lateness included: while they repaint
 // the lists never refresh on their own.
 constexpr std::int64_t kSourceListAlonePeriodNs = kSourceListPeriodNs + dmx::kSecondNs / 10;
+constexpr std::int64_t kMsNs = dmx::kSecondNs / 1000;
+static_assert(kSourceListPeriodNs <= ViewMonitor::kGridPaintMs * kMsNs,
+              "the lists can ride along with every repaint of the grid and the log");
+static_assert(kSourceListAlonePeriodNs > (ViewMonitor::kGridPaintMs + 40) * kMsNs,
+              "a repaint a tick late still comes before the lists' own refresh");
 
 // The long name of the node at this address, when the node table knows it.
 QString NodeNameAt(const artnet::NodeTable& nodes, std::uint32_t ipv4) {
