@@ -317,8 +317,8 @@ BENCHMARK(BM_SourceBookkeeping)
 constexpr double kCpuSeconds = 5.0;
 constexpr double kCpuWarmUpSeconds = 4.0;
 
-// Paint passes of a window: each has a fixed cost (the backing store, the flush to the
-// display) however little it paints.
+// Paint passes of a window and the CPU time they take: each has a fixed cost (the backing
+// store, the flush to the display) however little it paints.
 class PaintPassCounter : public QObject {
 public:
     explicit PaintPassCounter(QWidget* window) : window_(window) {
@@ -326,11 +326,21 @@ public:
     }
     ~PaintPassCounter() override { window_->removeEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest)
+        if (event->type() == QEvent::UpdateRequest && !inside) {
+            // Handled here, inside, so that the pass's own CPU time is known.
             ++count;
+            inside = true;
+            const double t0 = ThreadCpuNs();
+            QCoreApplication::sendEvent(watched, event);
+            paintNs += ThreadCpuNs() - t0;
+            inside = false;
+            return true;
+        }
         return QObject::eventFilter(watched, event);
     }
     long long count = 0;
+    bool inside = false;
+    double paintNs = 0;
 
 private:
     QWidget* window_;
@@ -372,6 +382,9 @@ void BM_MonitorCpuViewPage(benchmark::State& state) {
     }
     const long long busy = ProcessCpuNs() - busyStart, serverBusy = cpuNs() - serverBusyStart;
     state.counters["paint_passes_per_s"] = static_cast<double>(passes.count) / kCpuSeconds;
+    if (passes.count > 0)
+        state.counters["paint_us_per_pass"] =
+            passes.paintNs / 1e3 / static_cast<double>(passes.count);
     unsigned long long other = 0, monitored = 0;
     SenderCounts(sender, &other, &monitored);
     if (received == 0) {

@@ -52,6 +52,10 @@ bool MessageLog::FlushFromTick() {
     return lines && !box_->RefreshWaiting();
 }
 
+bool MessageLog::Streaming() const {
+    return box_->RefreshStreaming();
+}
+
 void MessageLog::ScheduleFlush() {
     if (!flushTimer_->isActive())
         flushTimer_->start();

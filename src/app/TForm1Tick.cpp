@@ -73,7 +73,8 @@ void TForm1::TickTimerFired() {
     const bool logShown = log_->FlushFromTick();
     const bool gridShown = dmx_->monitor.FlushScreenFromTick();
     if (PageControl1->currentWidget() == TabSheet4) // the lists are on the VIEW page
-        dmx_->sourceLists.RefreshSourceList(nowNs, logShown || gridShown);
+        dmx_->sourceLists.RefreshSourceList(nowNs, logShown || gridShown,
+                                            log_->Streaming() || dmx_->monitor.ScreenStreaming());
     if (TimerId == 0)
         return;
     const auto wait =

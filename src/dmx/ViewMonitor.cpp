@@ -32,7 +32,7 @@ ViewMonitor::ViewMonitor(PageHost& host, const ViewPageControls& controls, QTabW
     : host_(host), controls_(controls), pages_(pages), frame_(frame), faders_(faders),
       universe_(host, controls.Edit_viewuni, controls.UpDownviewuni, false),
       gridPaint_(
-          kGridPaintMs, [this] { RepaintGrid(); }, nullptr) {
+          kGridPaintMs, kGridStreamPaintMs, [this] { RepaintGrid(); }, nullptr) {
     shownLevels_.fill(-1);
     // The grid follows the frame at most once per tick, however fast packets come.
     gridRefresh_.setSingleShot(true);
@@ -101,6 +101,10 @@ bool ViewMonitor::FlushScreenFromTick() {
     cellsBehind_ = true;
     gridPaint_.Request();
     return !gridPaint_.Waiting();
+}
+
+bool ViewMonitor::ScreenStreaming() const {
+    return gridPaint_.Streaming();
 }
 
 void ViewMonitor::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {

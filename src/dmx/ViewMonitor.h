@@ -30,13 +30,16 @@ public:
 
     void HandleArtDmx(std::span<const std::uint8_t> datagram, const QString& fromIp);
     // Grid cells from the frame; the changed ones are repainted at most every kGridPaintMs,
-    // the log's period, so that both go to the screen in one paint.
+    // or once per kGridStreamPaintMs while frames keep coming: the log's pace, so that both
+    // go to the screen in one paint.
     static constexpr int kGridPaintMs = LogView::kRefreshMs;
+    static constexpr int kGridStreamPaintMs = LogView::kStreamRefreshMs;
     void UpdateScreen();
     void FlushScreen(); // a grid refresh that is due, now
     // From the tick: the cells follow with the grid's next paint, at most every kGridPaintMs,
     // rather than with every tick. True when the grid repainted now.
     bool FlushScreenFromTick();
+    bool ScreenStreaming() const; // frames keep coming and are shown once per stream period
     void SpeedButton23Click();    // record / stop
     std::uint16_t ViewUniverse(); // the box's universe, or the last valid one
 

@@ -38,8 +38,9 @@ bool Covers(const QRegion& region, const QRect& rect) {
 } // namespace
 
 LogView::LogView(int capacity, QWidget* parent)
-    : QAbstractScrollArea(parent), lines_(capacity), pacer_(new RepaintPacer(
-                                                         kRefreshMs, [this] { Refresh(); }, this)),
+    : QAbstractScrollArea(parent), lines_(capacity),
+      pacer_(new RepaintPacer(
+          kRefreshMs, kStreamRefreshMs, [this] { Refresh(); }, this)),
       rowsBar_(new QuietScrollBar(Qt::Vertical)), copyText_(QStringLiteral("复制")),
       selectAllText_(QStringLiteral("全选")) {
     setVerticalScrollBar(rowsBar_);
@@ -177,6 +178,10 @@ void LogView::Refresh() {
 
 bool LogView::RefreshWaiting() const {
     return pacer_->Waiting();
+}
+
+bool LogView::RefreshStreaming() const {
+    return pacer_->Streaming();
 }
 
 void LogView::ReportText() {

@@ -28,9 +28,12 @@ class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     // Lines may come a few hundred a second; nobody reads them faster than this, and every
-    // repaint costs the program and the display server alike. The VIEW page's lists refresh
-    // at the same rate, so that one paint takes all of them.
+    // repaint costs the program and the display server alike. Lines that keep coming without
+    // a pause, such as one per received frame, are a stream that nobody reads line by line:
+    // it is shown once a second. The VIEW page's grid and lists follow the same pace, so that
+    // one paint takes all of them.
     static constexpr int kRefreshMs = 250;
+    static constexpr int kStreamRefreshMs = 1000;
 
     explicit LogView(int capacity, QWidget* parent = nullptr);
 
@@ -49,8 +52,9 @@ public:
     // Each text is one line or several joined with '\n' (or a line or paragraph separator).
     // Past the capacity the oldest lines go.
     void AppendLines(const QStringList& texts);
-    void Refresh();              // shows what was appended now rather than at the next refresh
-    bool RefreshWaiting() const; // lines appended wait for the next refresh
+    void Refresh();                // shows what was appended now rather than at the next refresh
+    bool RefreshWaiting() const;   // lines appended wait for the next refresh
+    bool RefreshStreaming() const; // lines keep coming and are shown once per stream period
 
     // Makes the row above the kept lines from the count dropped since the last clear; called
     // whenever that count grows. Without it no notice row is shown.

@@ -38,10 +38,6 @@ Drawn DrawCell(QAbstractItemDelegate* delegate, const QString& text, Qt::Alignme
     table.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&table));
     const QImage image = table.viewport()->grab().toImage();
-    image.scaled(image.size() * 4)
-        .save(QStringLiteral("/tmp/cell_%1_%2.png")
-                  .arg(columnWidth)
-                  .arg(dynamic_cast<PlainCellDelegate*>(delegate) ? 1 : 0));
     const QRect cell = table.visualRect(table.model()->index(0, 0));
     Drawn drawn;
     QHash<QRgb, int> colours; // the background is the cell's commonest colour

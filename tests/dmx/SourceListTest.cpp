@@ -215,14 +215,18 @@ TEST_F(SourceList, RefreshWithTheWindowsRepaintOrOnTheirOwnALittleLater) {
         std::chrono::milliseconds after; // since the last refresh
         bool windowRepaints;
         bool refreshed;
+        bool windowStreams = false; // shows a stream once a second
     };
-    for (const Step& step : {Step{200ms, true, false}, Step{280ms, false, false},
-                             Step{280ms, true, true}, Step{360ms, false, true}}) {
+    for (const Step& step :
+         {Step{200ms, true, false}, Step{280ms, false, false}, Step{280ms, true, true},
+          Step{360ms, false, true}, Step{1000ms, false, false, true},
+          Step{1000ms, true, true, true}, Step{1150ms, false, true, true}}) {
         const QString before = age();
         const auto at = now + step.after;
-        lists.RefreshSourceList(ns(at), step.windowRepaints);
+        lists.RefreshSourceList(ns(at), step.windowRepaints, step.windowStreams);
         EXPECT_EQ(age() != before, step.refreshed)
-            << step.after.count() << " ms, window repaints: " << step.windowRepaints;
+            << step.after.count() << " ms, window repaints: " << step.windowRepaints
+            << ", streams: " << step.windowStreams;
         if (step.refreshed)
             now = at;
     }
@@ -255,7 +259,11 @@ TEST(SourceListEndToEnd, TwoSimulatedSourcesThenOneStops) {
     sim::DmxSourcePlayer player(simulator, {{7, 44, 20}, {7, 30, 20}}, QHostAddress::LocalHost,
                                 port);
     player.Start();
-    QTest::qWait(2600); // one full second counted after the first
+    // One full second counted after the first. The lists refresh with the log and the grid,
+    // which show these streams once a second: what they show was counted up to a second ago.
+    QTest::qWait(1500);
+    const std::int64_t sentBefore[] = {player.Sent(0), player.Sent(1)};
+    QTest::qWait(1100);
 
     const auto row = [&form](const char* ip) -> QTreeWidgetItem* {
         const auto found = form.ListViewSources->findItems(QLatin1String(ip), Qt::MatchExactly, 0);
@@ -266,9 +274,11 @@ TEST(SourceListEndToEnd, TwoSimulatedSourcesThenOneStops) {
         QTreeWidgetItem* r = row(expected[k].first);
         ASSERT_NE(r, nullptr) << expected[k].first;
         EXPECT_NEAR(r->text(2).toInt(), expected[k].second, 1) << expected[k].first;
+        const auto gapsBefore = (sentBefore[k] - 1) / 20;
         const auto gaps = (player.Sent(static_cast<int>(k)) - 1) / 20;
-        EXPECT_GE(r->text(4).toInt(), 1) << expected[k].first;
-        EXPECT_NEAR(r->text(4).toInt(), gaps, 1) << expected[k].first;
+        EXPECT_GE(r->text(4).toInt(), std::max<std::int64_t>(1, gapsBefore - 1))
+            << expected[k].first;
+        EXPECT_LE(r->text(4).toInt(), gaps + 1) << expected[k].first;
     }
     EXPECT_EQ(form.LabelSourceWarning->text(),
               QStringLiteral("2 sources send universe 7: merging or a conflict"));
@@ -276,9 +286,8 @@ TEST(SourceListEndToEnd, TwoSimulatedSourcesThenOneStops) {
     player.Stop(1);
     QTest::qWait(100);
     step = std::chrono::seconds(3);
-    QTest::qWait(400);
     ASSERT_NE(row("127.0.0.3"), nullptr);
-    EXPECT_TRUE(row("127.0.0.3")->isDisabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row("127.0.0.3")->isDisabled(); }, 1500));
     ASSERT_NE(row("127.0.0.2"), nullptr);
     EXPECT_FALSE(row("127.0.0.2")->isDisabled());
     EXPECT_TRUE(form.LabelSourceWarning->text().isEmpty());
