@@ -56,8 +56,14 @@ bool MessageLog::Streaming() const {
     return box_->RefreshStreaming();
 }
 
+void MessageLog::SetTickFlushes(bool ticking) {
+    tickFlushes_ = ticking;
+    if (!ticking && !pending_.isEmpty())
+        ScheduleFlush();
+}
+
 void MessageLog::ScheduleFlush() {
-    if (!flushTimer_->isActive())
+    if (!tickFlushes_ && !flushTimer_->isActive())
         flushTimer_->start();
 }
 

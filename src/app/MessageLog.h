@@ -34,6 +34,8 @@ public:
     // when the box painted new lines now rather than at its next refresh.
     bool FlushFromTick();
     bool Streaming() const; // lines keep coming; the box shows them once per stream period
+    // While the window's tick runs, it flushes what was collected, and no timer is needed.
+    void SetTickFlushes(bool ticking);
     const LogFile* File() const { return file_.get(); }
     static QString DroppedNotice(qint64 dropped, const QString& filePath);
 
@@ -44,6 +46,7 @@ private:
     LogView* box_;
     std::unique_ptr<LogFile> file_;
     QTimer* flushTimer_;
+    bool tickFlushes_ = false;
     QStringList pending_;
     QElapsedTimer fileFlushed_;
 };

@@ -8,6 +8,7 @@
 #include "firmware/IapPage.h"
 #include "rdm/RdmPage.h"
 #include "serial/UsartPage.h"
+#include "ui/LogView.h"
 
 #include <QTabWidget>
 #include <QTimer>
@@ -18,6 +19,15 @@
 namespace {
 // More ticks than this run at once (1 s) are worth a line in the log.
 constexpr std::int64_t kCatchUpWorthLogging = 1000 / TickSchedule::kPeriod.count();
+
+// The log's and the grid's repaints are paced alike from the tick; so that they run in the
+// same tick, the tick that ends a period must not come within the ticks' jitter of its end.
+constexpr bool ClearOfTicks(std::int64_t periodMs) {
+    const std::int64_t offset = periodMs % TickSchedule::kPeriod.count();
+    return offset >= 10 && offset <= TickSchedule::kPeriod.count() - 10;
+}
+static_assert(ClearOfTicks(LogView::kRefreshMs) && ClearOfTicks(LogView::kStreamRefreshMs),
+              "a repaint period ends clear of the ticks");
 } // namespace
 
 bool TForm1::CreateTimer() {
@@ -27,6 +37,8 @@ bool TForm1::CreateTimer() {
     tickTimer_->start(static_cast<int>(TickSchedule::kPeriod.count()));
     TimerId = tickTimer_->isActive() ? static_cast<std::uint32_t>(tickTimer_->timerId()) : 0;
     NMUDP1->SetLevelDataWaitsForTick(TimerId != 0);
+    log_->SetTickFlushes(TimerId != 0);
+    dmx_->monitor.SetTickRefreshes(TimerId != 0);
     return TimerId != 0;
 }
 
@@ -88,6 +100,8 @@ void TForm1::DestroyTimer() {
     tickTimer_->stop();
     TimerId = 0;
     NMUDP1->SetLevelDataWaitsForTick(false);
+    log_->SetTickFlushes(false);
+    dmx_->monitor.SetTickRefreshes(false);
 }
 
 void TForm1::OnTick() {

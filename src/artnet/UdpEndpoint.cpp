@@ -177,6 +177,10 @@ void UdpEndpoint::ReceiveLoop() {
             if (urgent || !levelDataWaits_.load(std::memory_order_relaxed) ||
                 ring_.Waiting() >= static_cast<std::size_t>(kMaxDatagramsPerNotice))
                 NotifyGuiThread();
+            // Fewer than asked for: the socket was empty. Asking again would only cost a
+            // call that finds nothing, on every wake-up of a slow stream.
+            if (static_cast<unsigned>(got) < count)
+                break;
         }
     }
 }

@@ -36,7 +36,10 @@ ViewMonitor::ViewMonitor(PageHost& host, const ViewPageControls& controls, QTabW
     shownLevels_.fill(-1);
     // The grid follows the frame at most once per tick, however fast packets come.
     gridRefresh_.setSingleShot(true);
-    QObject::connect(&gridRefresh_, &QTimer::timeout, &gridRefresh_, [this] { UpdateScreen(); });
+    QObject::connect(&gridRefresh_, &QTimer::timeout, &gridRefresh_, [this] {
+        if (TakeDueRefresh())
+            UpdateScreen();
+    });
 
     QObject::connect(controls_.SpeedButton23, &QPushButton::clicked, controls_.SpeedButton23,
                      Guarded(host_, [this] { SpeedButton23Click(); }));
@@ -76,13 +79,15 @@ void ViewMonitor::HandleArtDmx(std::span<const std::uint8_t> datagram, const QSt
 void ViewMonitor::ScheduleGridRefresh() {
     // The window's tick refreshes the grid every 40 ms (below any screen's refresh rate); this
     // timer only serves when no tick runs.
-    if (!gridRefresh_.isActive())
+    refreshDue_ = true;
+    if (!tickRefreshes_ && !gridRefresh_.isActive())
         gridRefresh_.start(kGridRefreshFallbackMs);
 }
 
 bool ViewMonitor::TakeDueRefresh() {
-    if (!gridRefresh_.isActive())
+    if (!refreshDue_)
         return false;
+    refreshDue_ = false;
     gridRefresh_.stop();
     // The monitor runs on the VIEW page: the DMX page's faders follow when it is shown.
     faders_.FrameWrittenWhileHidden();
@@ -101,6 +106,12 @@ bool ViewMonitor::FlushScreenFromTick() {
     cellsBehind_ = true;
     gridPaint_.Request();
     return !gridPaint_.Waiting();
+}
+
+void ViewMonitor::SetTickRefreshes(bool ticking) {
+    tickRefreshes_ = ticking;
+    if (!ticking && refreshDue_ && !gridRefresh_.isActive())
+        gridRefresh_.start(kGridRefreshFallbackMs);
 }
 
 bool ViewMonitor::ScreenStreaming() const {

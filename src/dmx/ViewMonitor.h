@@ -40,6 +40,8 @@ public:
     // rather than with every tick. True when the grid repainted now.
     bool FlushScreenFromTick();
     bool ScreenStreaming() const; // frames keep coming and are shown once per stream period
+    // While the window's tick runs, it refreshes the grid, and no timer is needed.
+    void SetTickRefreshes(bool ticking);
     void SpeedButton23Click();    // record / stop
     std::uint16_t ViewUniverse(); // the box's universe, or the last valid one
 
@@ -57,6 +59,8 @@ private:
     OutputFaders& faders_;
     UniverseBox universe_;
     QTimer gridRefresh_;
+    bool refreshDue_ = false; // levels came since the cells were last written
+    bool tickRefreshes_ = false;
     // Per grid row, a bit per column whose cell changed since the grid was last repainted.
     std::array<std::uint32_t, 33> gridChanged_{};
     RepaintPacer gridPaint_;

@@ -30,10 +30,12 @@ public:
     // Lines may come a few hundred a second; nobody reads them faster than this, and every
     // repaint costs the program and the display server alike. Lines that keep coming without
     // a pause, such as one per received frame, are a stream that nobody reads line by line:
-    // it is shown once a second. The VIEW page's grid and lists follow the same pace, so that
-    // one paint takes all of them.
+    // it is shown about once a second. The VIEW page's grid and lists follow the same pace, so
+    // that one paint takes all of them. Neither period is a whole number of the window's 40 ms
+    // ticks: the tick that ends one is then never within a few ms of its end, where the
+    // ticks' jitter would let the log's and the grid's repaints fall into different ticks.
     static constexpr int kRefreshMs = 250;
-    static constexpr int kStreamRefreshMs = 1000;
+    static constexpr int kStreamRefreshMs = 980;
 
     explicit LogView(int capacity, QWidget* parent = nullptr);
 

@@ -118,6 +118,21 @@ TEST(MessageLog, BatchedLinesComeInOneGoAndKeepTheirPlace) {
     QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText(), QStringLiteral("a\nb\nc\nd"), 2000);
 }
 
+// While the tick runs it flushes; once it stops, what it left behind comes by the timer.
+TEST(MessageLog, BatchedLinesWaitForTheTickWhileItRunsAndNotAfterItStopped) {
+    LogView box(MessageLog::kScreenLines);
+    MessageLog log(&box, nullptr, nullptr);
+    log.SetTickFlushes(true);
+    log.AppendBatched(QStringLiteral("a"));
+    QTest::qWait(MessageLog::kBatchMs * 3);
+    EXPECT_EQ(box.toPlainText(), QString());
+    log.FlushFromTick();
+    EXPECT_EQ(box.toPlainText(), QStringLiteral("a"));
+    log.AppendBatched(QStringLiteral("b"));
+    log.SetTickFlushes(false);
+    QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText(), QStringLiteral("a\nb"), 2000);
+}
+
 TEST(MessageLog, TheWindowWritesItsLogFileIntoTheFolderOfItsOptions) {
     TestWindow w;
     w->Log(QStringLiteral("a line for the file"));
