@@ -364,8 +364,10 @@ void BM_MonitorCpuViewPage(benchmark::State& state) {
 
     RunEventLoop(0.5);
     const long long idleStart = ProcessCpuNs(), serverIdleStart = cpuNs();
+    const double mainIdleStart = ThreadCpuNs();
     RunEventLoop(kCpuSeconds);
     const long long idle = ProcessCpuNs() - idleStart, serverIdle = cpuNs() - serverIdleStart;
+    const double mainIdle = ThreadCpuNs() - mainIdleStart;
     // Measured once the monitor has watched a while, as a technician watches it: the log
     // then holds more lines than its scroll bar shows by the slider's length, so the slider
     // stands still, and the caches are filled. One stream throughout, so the source never
@@ -376,11 +378,13 @@ void BM_MonitorCpuViewPage(benchmark::State& state) {
     received = 0;
     PaintPassCounter passes(form.get());
     const long long busyStart = ProcessCpuNs(), serverBusyStart = cpuNs();
+    const double mainBusyStart = ThreadCpuNs();
     for (auto _ : state) {
         RunEventLoop(kCpuSeconds);
         state.SetIterationTime(kCpuSeconds);
     }
     const long long busy = ProcessCpuNs() - busyStart, serverBusy = cpuNs() - serverBusyStart;
+    const double mainBusy = ThreadCpuNs() - mainBusyStart;
     state.counters["paint_passes_per_s"] = static_cast<double>(passes.count) / kCpuSeconds;
     if (passes.count > 0)
         state.counters["paint_us_per_pass"] =
@@ -399,6 +403,10 @@ void BM_MonitorCpuViewPage(benchmark::State& state) {
     state.counters["busy_ms"] = static_cast<double>(busy) / 1e6;
     state.counters["packets"] = static_cast<double>(received);
     state.counters["cpu_us_per_packet"] = perPacketUs;
+    // The GUI thread's share, and the rest: the receive thread and Qt's own threads.
+    const double guiUs = (mainBusy - mainIdle) / 1e3 / packets;
+    state.counters["gui_thread_us_per_packet"] = guiUs;
+    state.counters["other_threads_us_per_packet"] = perPacketUs - guiUs;
     if (server) {
         const double withServerUs =
             perPacketUs + static_cast<double>(serverBusy - serverIdle) / 1e3 / packets;
