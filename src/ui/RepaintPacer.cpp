@@ -1,20 +1,19 @@
 #include "ui/RepaintPacer.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
+#include <chrono>
 
 RepaintPacer::RepaintPacer(int periodMs, int streamPeriodMs, std::function<void()> repaint,
                            QObject* parent, Clock clock)
     : QObject(parent), periodMs_(periodMs), streamPeriodMs_(std::max(periodMs, streamPeriodMs)),
       repaint_(std::move(repaint)), clock_(std::move(clock)), late_(new QTimer(this)) {
-    if (!clock_) {
-        auto started = std::make_shared<QElapsedTimer>();
-        started->start();
-        clock_ = [started] { return started->elapsed(); };
-    }
+    if (!clock_)
+        clock_ = [] {
+            using namespace std::chrono;
+            return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        };
     late_->setSingleShot(true);
     connect(late_, &QTimer::timeout, this, [this] { Run(); });
 }
