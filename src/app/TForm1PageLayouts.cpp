@@ -302,6 +302,8 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
         ListViewSources->setSelectionMode(QAbstractItemView::NoSelection);
         // One line a row: a changed text does not measure every row again.
         ListViewSources->setUniformRowHeights(true);
+        // Plain text cells: the style's item drawing costs most of a refresh of the counts.
+        ListViewSources->setItemDelegate(new PlainCellDelegate(ListViewSources));
         kit.Register(ListViewSources);
         LabelSources->setBuddy(ListViewSources);
         LabelSourceWarning->setBuddy(ListViewSources);
