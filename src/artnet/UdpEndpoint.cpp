@@ -12,7 +12,6 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -96,9 +95,6 @@ bool UdpEndpoint::Bind(std::uint16_t localPort, QString* error) {
     // Linux reports twice the size it keeps for its own bookkeeping.
     receiveBufferGranted_ = granted / 2;
 
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0)
-        return fail(errno);
     thread_ = std::thread([this] { ReceiveLoop(); });
     return true;
 }
@@ -132,56 +128,56 @@ void UdpEndpoint::ReceiveLoop() {
     // Where datagrams go while the ring is full: they are counted, not kept.
     static thread_local std::array<std::uint8_t, artnet::kRxBufferSize> discard;
 
-    pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     for (;;) {
-        if (::poll(watched, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (watched[1].revents != 0)
-            return;
-        for (;;) {
-            const std::span<artnet::ReceivedDatagram> free = ring_.FreeRun(kBatch);
-            const unsigned count = free.empty() ? kBatch : static_cast<unsigned>(free.size());
-            for (unsigned i = 0; i < count; ++i) {
-                vectors[i].iov_base = free.empty() ? discard.data() : free[i].bytes.data();
-                vectors[i].iov_len = artnet::kRxBufferSize;
-                messages[i].msg_hdr = {};
-                messages[i].msg_hdr.msg_name = &senders[i];
-                messages[i].msg_hdr.msg_namelen = sizeof senders[i];
-                messages[i].msg_hdr.msg_iov = &vectors[i];
-                messages[i].msg_hdr.msg_iovlen = 1;
-                messages[i].msg_len = 0;
-            }
-            const int got = ::recvmmsg(fd_, messages, count, MSG_DONTWAIT, nullptr);
-            if (got <= 0)
-                break; // nothing more for now (or an error: poll again)
-            if (free.empty()) {
-                ring_.CountDropped(static_cast<std::uint64_t>(got));
-                NotifyGuiThread();
-                continue;
-            }
-            const std::int64_t now = SteadyNs();
-            bool urgent = false;
-            for (int i = 0; i < got; ++i) {
-                artnet::ReceivedDatagram& d = free[static_cast<std::size_t>(i)];
-                // A datagram longer than the slot is cut, as the receive buffer cuts it.
-                d.length = std::min<std::uint32_t>(messages[i].msg_len, artnet::kRxBufferSize);
-                d.fromIpv4 = ntohl(senders[i].sin_addr.s_addr);
-                d.fromPort = ntohs(senders[i].sin_port);
-                d.arrivalNs = now;
-                urgent = urgent || !IsLevelData(d.Bytes());
-            }
-            ring_.Publish(static_cast<std::size_t>(got));
-            // Pairs with the fence in SetLevelDataWaitsForTick: a switch back to waking at
-            // once either sees this batch or is seen here.
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            if (urgent || !levelDataWaits_.load(std::memory_order_relaxed) ||
-                ring_.Waiting() >= static_cast<std::size_t>(kMaxDatagramsPerNotice))
-                NotifyGuiThread();
-            // Fewer than asked for: the socket was empty. Asking again would only cost a
-            // call that finds nothing, on every wake-up of a slow stream.
-            if (static_cast<unsigned>(got) < count)
-                break;
+        const std::span<artnet::ReceivedDatagram> free = ring_.FreeRun(kBatch);
+        const unsigned count = free.empty() ? kBatch : static_cast<unsigned>(free.size());
+        for (unsigned i = 0; i < count; ++i) {
+            vectors[i].iov_base = free.empty() ? discard.data() : free[i].bytes.data();
+            vectors[i].iov_len = artnet::kRxBufferSize;
+            messages[i].msg_hdr = {};
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+            messages[i].msg_hdr.msg_iov = &vectors[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i].msg_len = 0;
         }
+        // Sleeps until the first datagram, then takes what else is queued without waiting:
+        // one call per wake-up of a slow stream. StopThread shuts reading down to wake it.
+        const int got = ::recvmmsg(fd_, messages, count, MSG_WAITFORONE, nullptr);
+        if (stopping_.load(std::memory_order_acquire))
+            return;
+        if (got <= 0) {
+            // An error is reported once; waiting a little keeps a strange one from
+            // spinning the thread.
+            if (got < 0 && errno != EINTR) {
+                pollfd readable{fd_, POLLIN, 0};
+                ::poll(&readable, 1, 10);
+            }
+            continue;
+        }
+        if (free.empty()) {
+            ring_.CountDropped(static_cast<std::uint64_t>(got));
+            NotifyGuiThread();
+            continue;
+        }
+        const std::int64_t now = SteadyNs();
+        bool urgent = false;
+        for (int i = 0; i < got; ++i) {
+            artnet::ReceivedDatagram& d = free[static_cast<std::size_t>(i)];
+            // A datagram longer than the slot is cut, as the receive buffer cuts it.
+            d.length = std::min<std::uint32_t>(messages[i].msg_len, artnet::kRxBufferSize);
+            d.fromIpv4 = ntohl(senders[i].sin_addr.s_addr);
+            d.fromPort = ntohs(senders[i].sin_port);
+            d.arrivalNs = now;
+            urgent = urgent || !IsLevelData(d.Bytes());
+        }
+        ring_.Publish(static_cast<std::size_t>(got));
+        // Pairs with the fence in SetLevelDataWaitsForTick: a switch back to waking at
+        // once either sees this batch or is seen here.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (urgent || !levelDataWaits_.load(std::memory_order_relaxed) ||
+            ring_.Waiting() >= static_cast<std::size_t>(kMaxDatagramsPerNotice))
+            NotifyGuiThread();
     }
 }
 
@@ -210,11 +206,11 @@ void UdpEndpoint::NotifyGuiThread() {
 void UdpEndpoint::StopThread() {
     if (!thread_.joinable())
         return;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    stopping_.store(true, std::memory_order_release);
+    // Linux wakes a receive call waiting on a socket whose reading is shut down, even an
+    // unconnected UDP one; the call then returns at once.
+    ::shutdown(fd_, SHUT_RD);
     thread_.join();
-    ::close(wakeFd_);
-    wakeFd_ = -1;
 }
 
 // --- GUI thread -----------------------------------------------------------------------------

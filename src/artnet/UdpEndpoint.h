@@ -78,7 +78,7 @@ private:
     void StopThread();
 
     int fd_ = -1;
-    int wakeFd_ = -1; // eventfd that stops the receive thread
+    std::atomic<bool> stopping_{false}; // the receive thread ends
     std::uint16_t localPort_ = 0;
     std::uint16_t remotePort_ = 6454;
     int receiveBufferGranted_ = 0;
