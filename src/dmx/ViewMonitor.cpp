@@ -110,8 +110,8 @@ bool ViewMonitor::FlushScreenFromTick() {
 
 void ViewMonitor::SetTickRefreshes(bool ticking) {
     tickRefreshes_ = ticking;
-    if (!ticking && refreshDue_ && !gridRefresh_.isActive())
-        gridRefresh_.start(kGridRefreshFallbackMs);
+    if (!ticking && refreshDue_)
+        ScheduleGridRefresh(); // what the tick left behind
 }
 
 bool ViewMonitor::ScreenStreaming() const {
