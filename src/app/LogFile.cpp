@@ -43,7 +43,9 @@ bool LogFile::Open(QString* error) {
 void LogFile::Append(const QString& line) {
     if (!file_.isOpen())
         return;
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // The encoding leaves room behind the text: the line end needs no second copy.
+    QByteArray bytes = line.toUtf8();
+    bytes.append('\n');
     if (size_ > 0 && size_ + bytes.size() > rotateBytes_)
         Rotate();
     if (file_.write(bytes) == bytes.size())

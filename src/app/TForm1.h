@@ -41,6 +41,7 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class QTreeWidget;
+class ShownPage;
 class UdpEndpoint;
 class UpDown;
 
@@ -211,6 +212,7 @@ private:
     Options options_;
     artnet::ArtNetLink link_;
     QTimer* tickTimer_ = nullptr;
+    const ShownPage* shownPage_ = nullptr; // PageControl1's, read by every tick
     QTimer* treeWidthSave_ = nullptr;
     TickSchedule tickSchedule_;
     bool inTick_ = false;

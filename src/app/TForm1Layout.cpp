@@ -6,6 +6,7 @@
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
 #include "ui/LogView.h"
+#include "ui/ShownPage.h"
 #include "ui/ToggleCaption.h"
 #include "ui/UpDown.h"
 
@@ -49,6 +50,7 @@ void TForm1::BuildLayout() {
     kit.Register(Message);
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
     PageControl1->setDocumentMode(true);
+    shownPage_ = new ShownPage(PageControl1);
     kit.Register(PageControl1);
     GroupBox1 = Named(new QGroupBox(QStringLiteral("language"), this), "GroupBox1");
     kit.Register(GroupBox1);

@@ -9,8 +9,8 @@
 #include "rdm/RdmPage.h"
 #include "serial/UsartPage.h"
 #include "ui/LogView.h"
+#include "ui/ShownPage.h"
 
-#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,7 +84,7 @@ void TForm1::TickTimerFired() {
     // of their own, and one paint for all. The log file goes to disk about once a second.
     const bool logShown = log_->FlushFromTick();
     const bool gridShown = dmx_->monitor.FlushScreenFromTick();
-    if (PageControl1->currentWidget() == TabSheet4) // the lists are on the VIEW page
+    if (shownPage_->Is(TabSheet4)) // the lists are on the VIEW page
         dmx_->sourceLists.RefreshSourceList(nowNs, logShown || gridShown,
                                             log_->Streaming() || dmx_->monitor.ScreenStreaming());
     if (TimerId == 0)
@@ -113,7 +113,7 @@ void TForm1::OnTick() {
     } scope(inTick_);
     ++ticksRun_;
 
-    QWidget* page = PageControl1->currentWidget();
+    const QWidget* page = shownPage_->Page();
     if (page == TabSheet6) {
         iap_->TickJob();
     } else if (page == TabSheet5) {

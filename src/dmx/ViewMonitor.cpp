@@ -6,12 +6,12 @@
 #include "dmx/OutputFaders.h"
 #include "ui/GuardedSlot.h"
 #include "ui/PageHost.h"
+#include "ui/ShownPage.h"
 #include "ui/ToggleCaption.h"
 
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTabWidget>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -29,8 +29,8 @@ constexpr int kGridRefreshFallbackMs = 50;
 
 ViewMonitor::ViewMonitor(PageHost& host, const ViewPageControls& controls, QTabWidget* pages,
                          dmx::DmxFrame& frame, OutputFaders& faders)
-    : host_(host), controls_(controls), pages_(pages), frame_(frame), faders_(faders),
-      universe_(host, controls.Edit_viewuni, controls.UpDownviewuni, false),
+    : host_(host), controls_(controls), shownPage_(new ShownPage(pages)), frame_(frame),
+      faders_(faders), universe_(host, controls.Edit_viewuni, controls.UpDownviewuni, false),
       gridPaint_(
           kGridPaintMs, kGridStreamPaintMs, [this] { RepaintGrid(); }, nullptr) {
     shownLevels_.fill(-1);
@@ -52,7 +52,7 @@ std::uint16_t ViewMonitor::ViewUniverse() {
 }
 
 void ViewMonitor::HandleArtDmx(std::span<const std::uint8_t> datagram, const QString& fromIp) {
-    if (pages_->currentWidget() != controls_.TabSheet4)
+    if (!shownPage_->Is(controls_.TabSheet4))
         return;
     const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(datagram);
     if (header.opcode != artnet::OpDmx)

@@ -18,6 +18,7 @@
 class OutputFaders;
 class PageHost;
 class QTabWidget;
+class ShownPage;
 
 class ViewMonitor {
 public:
@@ -54,7 +55,7 @@ private:
 
     PageHost& host_;
     ViewPageControls controls_;
-    QTabWidget* pages_;
+    const ShownPage* shownPage_;
     dmx::DmxFrame& frame_;
     OutputFaders& faders_;
     UniverseBox universe_;

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
@@ -78,4 +80,31 @@ int PlainCellDelegate::TextWidth(const QString& text, const QFont& font) const {
     const int width = QFontMetrics(font).horizontalAdvance(text);
     widths_.insert(text, width);
     return width;
+}
+
+QSize PlainCellDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    // Only a plain line of text is sized by its text alone.
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const bool plain =
+        !index.data(Qt::DecorationRole).isValid() && !index.data(Qt::CheckStateRole).isValid() &&
+        !index.data(Qt::SizeHintRole).isValid() && !index.data(Qt::FontRole).isValid() &&
+        std::none_of(text.begin(), text.end(), [](QChar c) {
+            return c == QLatin1Char('\n') || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator;
+        });
+    if (!plain)
+        return QStyledItemDelegate::sizeHint(option, index);
+    const QStyle* style = option.widget ? option.widget->style() : nullptr;
+    if (option.font != sizedFont_ || style != sizedStyle_ || sizes_.size() >= kWidthsKept) {
+        sizes_.clear();
+        sizedFont_ = option.font;
+        sizedStyle_ = style;
+    }
+    auto found = sizes_.constFind(text);
+    if (found != sizes_.constEnd())
+        return *found;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    sizes_.insert(text, size);
+    return size;
 }

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QSize>
 #include <QStyledItemDelegate>
 
 class PlainCellDelegate : public QStyledItemDelegate {
@@ -14,6 +15,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // The style's size for the same cell. A tree view asks for it whenever a cell of its first
+    // row changes, and the style lays the text out to answer; a list of counts shows the same
+    // few texts again, so answers are kept by text.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     int TextWidth(const QString& text, const QFont& font) const;
@@ -24,4 +29,7 @@ private:
     mutable QFont measuredFont_;
     mutable QHash<QString, int> widths_;
     mutable int textHeight_ = 0, textAscent_ = 0; // of measuredFont_
+    mutable QFont sizedFont_;
+    mutable const QStyle* sizedStyle_ = nullptr;
+    mutable QHash<QString, QSize> sizes_;
 };

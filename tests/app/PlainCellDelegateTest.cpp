@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -83,6 +84,33 @@ TEST(PlainCellDelegate, PlacesTextAsTheStylesItemDrawingDoes) {
             EXPECT_LT(drawn.ink.right(), c.width - 3) << c.text;
         else
             EXPECT_NEAR(drawn.ink.right(), expected.ink.right(), 2) << c.text;
+    }
+}
+
+TEST(PlainCellDelegate, SizesACellAsTheStyleDoesAlsoWhenItsTextComesBack) {
+    QTreeWidget list;
+    list.setColumnCount(1);
+    auto* item = new QTreeWidgetItem(&list);
+    PlainCellDelegate plain;
+    QStyledItemDelegate general;
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.widget = &list;
+    const QModelIndex index = list.model()->index(0, 0);
+    QFont big = list.font();
+    big.setPointSize(big.pointSize() * 2);
+    // Texts come back (kept answers) and the font changes between them (answers dropped).
+    const struct {
+        const char* text;
+        bool bigFont;
+    } steps[] = {{"44", false}, {"a longer text, 12 s", false}, {"44", false},
+                 {"44", true},  {"a longer text, 12 s", true},  {"two\nlines", false},
+                 {"", false}};
+    for (const auto& step : steps) {
+        item->setText(0, QString::fromUtf8(step.text));
+        option.font = step.bigFont ? big : list.font();
+        EXPECT_EQ(plain.sizeHint(option, index), general.sizeHint(option, index))
+            << step.text << (step.bigFont ? " (big font)" : "");
     }
 }
 
