@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringBuilder>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -70,7 +71,8 @@ void ViewMonitor::HandleArtDmx(std::span<const std::uint8_t> datagram, const QSt
     }
     if (header.universe != ViewUniverse())
         return;
-    host_.LogBatched(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" OpDmx:") +
+    // Built in one piece: the line of every packet.
+    host_.LogBatched(QStringLiteral("Receive from IP") % fromIp % QStringLiteral(" OpDmx:") %
                      dmx::LevelText(header.sequence));
     dmx::ApplyArtDmxLevels(datagram, data.channels, frame_);
     ScheduleGridRefresh();
