@@ -115,7 +115,7 @@ TForm1::TForm1(const Options& options) : options_(options) {
             form2_->ShowFrame();
     };
     dmx_ = std::make_unique<DmxPage>(*this, static_cast<const DmxPageControls&>(*this),
-                                     static_cast<const ViewPageControls&>(*this), PageControl1,
+                                     static_cast<const ViewPageControls&>(*this), *shownPage_,
                                      ComboBoxSend, nodes_->NodeTable(), showOnPatchWindow);
     iap_ = std::make_unique<IapPage>(*this, static_cast<const IapPageControls&>(*this),
                                      nodes_->NodeTable(), *net_, Edit_dmxuni, ComboBoxSend);

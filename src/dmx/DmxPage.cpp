@@ -4,26 +4,28 @@
 #include "artnet/NodeProtocol.h"
 #include "ui/GuardedSlot.h"
 #include "ui/PageHost.h"
+#include "ui/ShownPage.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
 
 DmxPage::DmxPage(PageHost& host, const DmxPageControls& controls, const ViewPageControls& view,
-                 QTabWidget* pages, QComboBox* broadcastBox, const artnet::NodeTable& nodes,
-                 std::function<void()> showOnPatchWindow)
+                 const ShownPage& shownPage, QComboBox* broadcastBox,
+                 const artnet::NodeTable& nodes, std::function<void()> showOnPatchWindow)
     : faders(controls, DmxOutputFrame, std::move(showOnPatchWindow)),
       scenes(host, controls, DmxOutputFrame, faders),
-      monitor(host, view, pages, DmxOutputFrame, faders), sourceLists(host, view, nodes, monitor),
-      host_(host), broadcastBox_(broadcastBox), nodes_(nodes),
-      universe_(host, controls.Edit_dmxuni, controls.UpDowndmxuni, true) {
+      monitor(host, view, shownPage, DmxOutputFrame, faders),
+      sourceLists(host, view, nodes, monitor), host_(host), broadcastBox_(broadcastBox),
+      nodes_(nodes), universe_(host, controls.Edit_dmxuni, controls.UpDowndmxuni, true) {
     QObject::connect(controls.SpeedButton11, &QPushButton::clicked, controls.SpeedButton11,
                      Guarded(host_, [this] { SpeedButton11Click(); }));
     // Levels written while the page was hidden (monitor, recording, patch window) show when
     // it is shown again.
-    QObject::connect(pages, &QTabWidget::currentChanged, controls.TabSheet3,
-                     [this, pages, dmxPage = controls.TabSheet3] {
-                         if (pages->currentWidget() == dmxPage)
+    // Connected after the shown page's own follower, so it already names the new page.
+    QObject::connect(shownPage.Pages(), &QTabWidget::currentChanged, controls.TabSheet3,
+                     [this, &shownPage, dmxPage = controls.TabSheet3] {
+                         if (shownPage.Is(dmxPage))
                              RefreshFaders();
                      });
 }

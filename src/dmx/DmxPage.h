@@ -18,18 +18,18 @@
 
 class PageHost;
 class QComboBox;
-class QTabWidget;
+class ShownPage;
 namespace artnet {
 class NodeTable;
 }
 
 class DmxPage {
 public:
-    // pages: the window's page control (which page is shown). broadcastBox: where ArtDmx goes
+    // shownPage: which page of the window's page control is shown. broadcastBox: where ArtDmx goes
     // when it is broadcast. nodes: the node table (unicast targets, source names).
     // showOnPatchWindow: the open patch window's faders follow the frame.
     DmxPage(PageHost& host, const DmxPageControls& controls, const ViewPageControls& view,
-            QTabWidget* pages, QComboBox* broadcastBox, const artnet::NodeTable& nodes,
+            const ShownPage& shownPage, QComboBox* broadcastBox, const artnet::NodeTable& nodes,
             std::function<void()> showOnPatchWindow);
 
     // Written by the faders, clear, scenes, the patch window and the monitor; sent each tick.

@@ -28,10 +28,10 @@ constexpr int kGridRefreshFallbackMs = 50;
 
 } // namespace
 
-ViewMonitor::ViewMonitor(PageHost& host, const ViewPageControls& controls, QTabWidget* pages,
-                         dmx::DmxFrame& frame, OutputFaders& faders)
-    : host_(host), controls_(controls), shownPage_(new ShownPage(pages)), frame_(frame),
-      faders_(faders), universe_(host, controls.Edit_viewuni, controls.UpDownviewuni, false),
+ViewMonitor::ViewMonitor(PageHost& host, const ViewPageControls& controls,
+                         const ShownPage& shownPage, dmx::DmxFrame& frame, OutputFaders& faders)
+    : host_(host), controls_(controls), shownPage_(&shownPage), frame_(frame), faders_(faders),
+      universe_(host, controls.Edit_viewuni, controls.UpDownviewuni, false),
       gridPaint_(
           kGridPaintMs, kGridStreamPaintMs, [this] { RepaintGrid(); }, nullptr) {
     shownLevels_.fill(-1);

@@ -17,14 +17,13 @@
 
 class OutputFaders;
 class PageHost;
-class QTabWidget;
 class ShownPage;
 
 class ViewMonitor {
 public:
-    // pages: the window's page control (the monitor reads only while the VIEW page is shown).
+    // shownPage: the window's shown page (the monitor reads only while the VIEW page is shown).
     // Received levels are written to frame and shown by faders as well as the grid.
-    ViewMonitor(PageHost& host, const ViewPageControls& controls, QTabWidget* pages,
+    ViewMonitor(PageHost& host, const ViewPageControls& controls, const ShownPage& shownPage,
                 dmx::DmxFrame& frame, OutputFaders& faders);
 
     dmx::RecordingWriter RecordingFile; // recording exactly while open

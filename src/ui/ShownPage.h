@@ -12,9 +12,11 @@ class ShownPage : public QObject {
 public:
     explicit ShownPage(QTabWidget* pages);
 
+    QTabWidget* Pages() const { return pages_; }
     QWidget* Page() const { return page_; }
     bool Is(const QWidget* page) const { return page_ == page; }
 
 private:
+    QTabWidget* pages_;
     QWidget* page_;
 };
