@@ -52,10 +52,6 @@ bool MessageLog::FlushFromTick() {
     return lines && !box_->RefreshWaiting();
 }
 
-bool MessageLog::Streaming() const {
-    return box_->RefreshStreaming();
-}
-
 void MessageLog::SetTickFlushes(bool ticking) {
     tickFlushes_ = ticking;
     if (!ticking && !pending_.isEmpty())

@@ -2,7 +2,7 @@
 // MessageLog: the log box of the main window and the log file behind it. Lines logged at
 // packet rate are collected and handed to the box in one batch per tick; every other line at
 // once (after the collected ones, so the order holds). The box paints what it got at most
-// every LogView::kRefreshMs, or LogView::kStreamRefreshMs while lines keep coming. The box
+// every LogView::kRefreshMs. The box
 // keeps the last 100,000 lines under one line saying how many older ones went; the file keeps
 // everything (rotated).
 
@@ -33,7 +33,6 @@ public:
     // kFileFlushMs (its buffer goes out by itself when full, and when the file closes). True
     // when the box painted new lines now rather than at its next refresh.
     bool FlushFromTick();
-    bool Streaming() const; // lines keep coming; the box shows them once per stream period
     // While the window's tick runs, it flushes what was collected, and no timer is needed.
     void SetTickFlushes(bool ticking);
     const LogFile* File() const { return file_.get(); }

@@ -14,6 +14,7 @@
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
 #include "serial/UsartPage.h"
+#include "ui/LevelGrid.h"
 #include "ui/LogView.h"
 #include "ui/UpDown.h"
 
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMap>
@@ -37,7 +37,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -51,6 +50,9 @@ namespace {
 constexpr int kGridDesignColumn = 35;
 constexpr int kGridDesignWidth = 17 * kGridDesignColumn;
 constexpr int kSceneListDesignWidth = 3 * 80;
+// config.cfg's words for the VIEW grid's level formats, in the order of the box's items.
+const QStringList kLevelFormatWords = {QStringLiteral("decimal"), QStringLiteral("percent"),
+                                       QStringLiteral("hex")};
 } // namespace
 
 TForm1::TForm1(const Options& options) : options_(options) {
@@ -257,6 +259,7 @@ void TForm1::FormCreate() {
     language_->ApplyMainLanguage(); // 2
     LoadPictures();                 // 3
     RestoreTreeWidth();
+    RestoreLevelFormat();
     // 4: the 1 ms resolution comes with the precise timer.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) // 5
         FitToScreen(screen->availableGeometry());
@@ -357,20 +360,25 @@ void TForm1::LoadPictures() {
 }
 
 void TForm1::FillStringGrid() {
-    auto set = [this](int row, int column, const QString& text) {
-        if (QTableWidgetItem* item = StringGrid->item(row, column))
-            item->setText(text);
-        else
-            StringGrid->setItem(row, column, new QTableWidgetItem(text));
-    };
-    const QString zero = QStringLiteral("0");
-    for (int r = 1; r <= 32; ++r)
-        for (int c = 1; c <= 16; ++c)
-            set(r, c, zero);
-    for (int c = 1; c <= 16; ++c)
-        set(0, c, QString::number(c));
-    for (int r = 1; r <= 32; ++r)
-        set(r, 0, QString::number(16 * r - 15));
+    // The headings are the grid's own; every level reads 0.
+    StringGrid->SetLevels({});
+}
+
+void TForm1::RestoreLevelFormat() {
+    if (language_->settings().ConfigExists()) {
+        const QString word = language_->settings()
+                                 .ReadConfig()
+                                 .Text("VIEW", QStringLiteral("Levels"), QString())
+                                 .trimmed()
+                                 .toLower();
+        const int index = kLevelFormatWords.indexOf(word);
+        ComboBoxLevelFormat->setCurrentIndex(std::max(0, index));
+    }
+    // Kept once the technician chooses; reading it back above writes nothing.
+    connect(ComboBoxLevelFormat, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < kLevelFormatWords.size())
+            language_->settings().WriteConfig("VIEW", "Levels", kLevelFormatWords[index]);
+    });
 }
 
 void TForm1::PrepareSceneList() {
@@ -419,11 +427,8 @@ void TForm1::FormResize() {
         const int column = static_cast<int>(
             static_cast<float>(StringGrid->maximumViewportSize().width() - GridScrollBarWidth()) /
             GridWidthRatio);
-        if (column > 0) {
-            StringGrid->horizontalHeader()->setDefaultSectionSize(column);
-            for (int c = 0; c < StringGrid->columnCount(); ++c)
-                StringGrid->setColumnWidth(c, column);
-        }
+        if (column > 0)
+            StringGrid->SetColumnWidth(column);
     }
     if (ListView1->columnCount() < 2 || SceneListWidthRatio <= 0.0f)
         return;
@@ -461,7 +466,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 int TForm1::GridScrollBarWidth() const {
     // The vertical bar shows whenever the 33 rows are taller than the grid.
-    const int rows = StringGrid->rowCount() * StringGrid->verticalHeader()->defaultSectionSize();
+    const int rows = StringGrid->rowCount() * StringGrid->RowHeight();
     if (StringGrid->maximumViewportSize().height() >= rows)
         return 0;
     return StringGrid->verticalScrollBar()->sizeHint().width();

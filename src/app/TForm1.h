@@ -38,7 +38,6 @@ class QPushButton;
 class QScrollBar;
 class QSplitter;
 class QTabWidget;
-class QTableWidget;
 class QTimer;
 class QTreeWidget;
 class ShownPage;
@@ -198,6 +197,7 @@ private:
     void ApplyDesignAppearance(); // TForm1Layout.cpp
     void LoadPictures();
     void RestoreTreeWidth();
+    void RestoreLevelFormat(); // config.cfg's [VIEW] Levels, kept when the box changes
     int GridScrollBarWidth() const;
     bool ShowTreeToolTip(QHelpEvent* event);
     void FillStringGrid();

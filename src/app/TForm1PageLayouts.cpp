@@ -3,6 +3,7 @@
 
 #include "app/LayoutKit.h"
 #include "app/TForm1.h"
+#include "ui/LevelGrid.h"
 #include "ui/PlainCellDelegate.h"
 #include "ui/ToggleCaption.h"
 #include "ui/UpDown.h"
@@ -11,7 +12,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,7 +20,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -260,16 +259,16 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
         Label21 = kit.label(TabSheet4, "Label21", QStringLiteral("Universe:"));
         Edit_viewuni = kit.edit(TabSheet4, "Edit_viewuni", QStringLiteral("0"));
         UpDownviewuni = kit.updown(TabSheet4, "UpDownviewuni", Qt::Horizontal, 0, 32767, 0);
-        StringGrid = Named(new QTableWidget(33, 17, TabSheet4), "StringGrid");
-        StringGrid->horizontalHeader()->setVisible(false);
-        StringGrid->verticalHeader()->setVisible(false);
-        StringGrid->horizontalHeader()->setDefaultSectionSize(35);
-        StringGrid->horizontalHeader()->setMinimumSectionSize(8);
-        StringGrid->verticalHeader()->setDefaultSectionSize(18);
-        StringGrid->verticalHeader()->setMinimumSectionSize(8);
-        StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        StringGrid->setItemDelegate(new PlainCellDelegate(StringGrid));
+        StringGrid = Named(new LevelGrid(TabSheet4), "StringGrid");
+        StringGrid->SetColumnWidth(35);
+        StringGrid->SetRowHeight(18);
         kit.Register(StringGrid);
+        LabelLevelFormat = kit.label(TabSheet4, "LabelLevelFormat", QStringLiteral("电平显示:"));
+        ComboBoxLevelFormat = kit.combo(
+            TabSheet4, "ComboBoxLevelFormat",
+            {QStringLiteral("十进制"), QStringLiteral("百分比"), QStringLiteral("十六进制")});
+        ComboBoxLevelFormat->setCurrentIndex(0);
+        LabelLevelFormat->setBuddy(ComboBoxLevelFormat);
         SpeedButton23 = kit.button(TabSheet4, "SpeedButton23", QStringLiteral("录制"),
                                    QStyle::SP_DialogYesButton);
         new ToggleCaption(SpeedButton23, QStringLiteral("录制"), QStringLiteral("停止"));
@@ -284,6 +283,9 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
         top->addWidget(UpDownviewuni);
         top->addWidget(SpeedButton23);
         top->addWidget(SpeedButton24);
+        top->addSpacing(16);
+        top->addWidget(LabelLevelFormat);
+        top->addWidget(ComboBoxLevelFormat);
         top->addStretch();
         top->addWidget(ImageC);
         grid->addLayout(top, 0, 0);

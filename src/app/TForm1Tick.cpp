@@ -20,14 +20,13 @@ namespace {
 // More ticks than this run at once (1 s) are worth a line in the log.
 constexpr std::int64_t kCatchUpWorthLogging = 1000 / TickSchedule::kPeriod.count();
 
-// The log's and the grid's repaints are paced alike from the tick; so that they run in the
-// same tick, the tick that ends a period must not come within the ticks' jitter of its end.
+// The log repaints from the tick once its period is over: the period ends between two ticks,
+// clear of their jitter, so the log keeps one steady pace of every other tick.
 constexpr bool ClearOfTicks(std::int64_t periodMs) {
     const std::int64_t offset = periodMs % TickSchedule::kPeriod.count();
     return offset >= 10 && offset <= TickSchedule::kPeriod.count() - 10;
 }
-static_assert(ClearOfTicks(LogView::kRefreshMs) && ClearOfTicks(LogView::kStreamRefreshMs),
-              "a repaint period ends clear of the ticks");
+static_assert(ClearOfTicks(LogView::kRefreshMs), "the log's period ends clear of the ticks");
 } // namespace
 
 bool TForm1::CreateTimer() {
@@ -82,11 +81,10 @@ void TForm1::TickTimerFired() {
                 .arg(due.skipped));
     // Collected log lines, the VIEW grid and its lists go on screen with the tick: no wake-up
     // of their own, and one paint for all. The log file goes to disk about once a second.
-    const bool logShown = log_->FlushFromTick();
-    const bool gridShown = dmx_->monitor.FlushScreenFromTick();
+    log_->FlushFromTick();
+    dmx_->monitor.FlushScreenFromTick();
     if (shownPage_->Is(TabSheet4)) // the lists are on the VIEW page
-        dmx_->sourceLists.RefreshSourceList(nowNs, logShown || gridShown,
-                                            log_->Streaming() || dmx_->monitor.ScreenStreaming());
+        dmx_->sourceLists.RefreshSourceList(nowNs);
     if (TimerId == 0)
         return;
     const auto wait =

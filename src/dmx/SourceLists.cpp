@@ -16,20 +16,9 @@
 
 namespace {
 
-constexpr std::int64_t kSourceListPeriodNs = dmx::kSecondNs / 4;
-// Longer than the log's and the grid's period, a tick's lateness included: while they repaint
-// the lists never refresh on their own.
-constexpr std::int64_t kSourceListAlonePeriodNs = kSourceListPeriodNs + dmx::kSecondNs / 10;
-constexpr std::int64_t kMsNs = dmx::kSecondNs / 1000;
-static_assert(kSourceListPeriodNs <= ViewMonitor::kGridPaintMs * kMsNs,
-              "the lists can ride along with every repaint of the grid and the log");
-static_assert(kSourceListAlonePeriodNs > (ViewMonitor::kGridPaintMs + 40) * kMsNs,
-              "a repaint a tick late still comes before the lists' own refresh");
-// The same while the log or the grid shows a stream once a second.
-constexpr std::int64_t kSourceListStreamAlonePeriodNs =
-    ViewMonitor::kGridStreamPaintMs * kMsNs + dmx::kSecondNs / 10;
-static_assert(kSourceListStreamAlonePeriodNs > (ViewMonitor::kGridStreamPaintMs + 40) * kMsNs,
-              "a stream's repaint a tick late still comes before the lists' own refresh");
+// Five ticks: a figure on the lists is never older than this and a tick's lateness, well
+// within a quarter of a second.
+constexpr std::int64_t kSourceListPeriodNs = dmx::kSecondNs / 5;
 
 // The long name of the node at this address, when the node table knows it.
 QString NodeNameAt(const artnet::NodeTable& nodes, std::uint32_t ipv4) {
@@ -103,11 +92,8 @@ void SourceLists::ForgetSilentSources(std::int64_t nowNs) {
     Sources.RemoveSilent(nowNs);
 }
 
-void SourceLists::RefreshSourceList(std::int64_t nowNs, bool windowRepaints, bool windowStreams) {
-    const std::int64_t period = windowRepaints  ? kSourceListPeriodNs
-                                : windowStreams ? kSourceListStreamAlonePeriodNs
-                                                : kSourceListAlonePeriodNs;
-    if (sourcesShownNs_ && nowNs - *sourcesShownNs_ < period)
+void SourceLists::RefreshSourceList(std::int64_t nowNs) {
+    if (sourcesShownNs_ && nowNs - *sourcesShownNs_ < kSourceListPeriodNs)
         return;
     sourcesShownNs_ = nowNs;
     const std::uint16_t universe = monitor_.ViewUniverse();

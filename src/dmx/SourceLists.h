@@ -30,13 +30,8 @@ public:
                      std::int64_t nowNs);
     void ForgetSilentSources(std::int64_t nowNs); // at most once a second (from the tick)
     // The list of the watched universe's sources and the warning when several send at once;
-    // at most 4 times a second (from the tick). While the log or the grid repaints many times
-    // a second the lists refresh with it (windowRepaints), so the window paints once for
-    // all; with neither repainting they refresh on their own, about 3 times a second. While
-    // either shows a stream once a second (windowStreams), the lists wait for that repaint,
-    // and refresh on their own only once it is late.
-    void RefreshSourceList(std::int64_t nowNs, bool windowRepaints = false,
-                           bool windowStreams = false);
+    // every fifth tick (from the tick), in the tick's one paint with the grid and the log.
+    void RefreshSourceList(std::int64_t nowNs);
     void ListViewUniversesClick(QTreeWidgetItem* item); // a universe row: VIEW watches it
 
 private:

@@ -5,19 +5,17 @@
 #include "dmx/LevelText.h"
 #include "dmx/OutputFaders.h"
 #include "ui/GuardedSlot.h"
+#include "ui/LevelGrid.h"
 #include "ui/PageHost.h"
 #include "ui/ShownPage.h"
 #include "ui/ToggleCaption.h"
 
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QStringBuilder>
-#include <QTableWidget>
+#include <QComboBox>
 
 #include <algorithm>
-#include <bit>
-#include <utility>
 
 namespace {
 
@@ -31,10 +29,7 @@ constexpr int kGridRefreshFallbackMs = 50;
 ViewMonitor::ViewMonitor(PageHost& host, const ViewPageControls& controls,
                          const ShownPage& shownPage, dmx::DmxFrame& frame, OutputFaders& faders)
     : host_(host), controls_(controls), shownPage_(&shownPage), frame_(frame), faders_(faders),
-      universe_(host, controls.Edit_viewuni, controls.UpDownviewuni, false),
-      gridPaint_(
-          kGridPaintMs, kGridStreamPaintMs, [this] { RepaintGrid(); }, nullptr) {
-    shownLevels_.fill(-1);
+      universe_(host, controls.Edit_viewuni, controls.UpDownviewuni, false) {
     // The grid follows the frame at most once per tick, however fast packets come.
     gridRefresh_.setSingleShot(true);
     QObject::connect(&gridRefresh_, &QTimer::timeout, &gridRefresh_, [this] {
@@ -42,6 +37,11 @@ ViewMonitor::ViewMonitor(PageHost& host, const ViewPageControls& controls,
             UpdateScreen();
     });
 
+    QObject::connect(controls_.ComboBoxLevelFormat, &QComboBox::currentIndexChanged,
+                     controls_.StringGrid, [this](int index) {
+                         controls_.StringGrid->SetFormat(
+                             static_cast<LevelGrid::Format>(std::clamp(index, 0, 2)));
+                     });
     QObject::connect(controls_.SpeedButton23, &QPushButton::clicked, controls_.SpeedButton23,
                      Guarded(host_, [this] { SpeedButton23Click(); }));
     // Without the button there is no way to start a recording.
@@ -79,8 +79,8 @@ void ViewMonitor::HandleArtDmx(std::span<const std::uint8_t> datagram, const QSt
 }
 
 void ViewMonitor::ScheduleGridRefresh() {
-    // The window's tick refreshes the grid every 40 ms (below any screen's refresh rate); this
-    // timer only serves when no tick runs.
+    // The window's tick refreshes the grid every 40 ms; this timer only serves when no tick
+    // runs.
     refreshDue_ = true;
     if (!tickRefreshes_ && !gridRefresh_.isActive())
         gridRefresh_.start(kGridRefreshFallbackMs);
@@ -97,27 +97,18 @@ bool ViewMonitor::TakeDueRefresh() {
 }
 
 void ViewMonitor::FlushScreen() {
-    // Also the cells a tick left to the grid's next paint.
-    if (TakeDueRefresh() || cellsBehind_)
+    if (TakeDueRefresh())
         UpdateScreen();
 }
 
 bool ViewMonitor::FlushScreenFromTick() {
-    if (!TakeDueRefresh())
-        return false;
-    cellsBehind_ = true;
-    gridPaint_.Request();
-    return !gridPaint_.Waiting();
+    return TakeDueRefresh() && controls_.StringGrid->SetLevels(frame_) > 0;
 }
 
 void ViewMonitor::SetTickRefreshes(bool ticking) {
     tickRefreshes_ = ticking;
     if (!ticking && refreshDue_)
         ScheduleGridRefresh(); // what the tick left behind
-}
-
-bool ViewMonitor::ScreenStreaming() const {
-    return gridPaint_.Streaming();
 }
 
 void ViewMonitor::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
@@ -137,54 +128,7 @@ void ViewMonitor::RecordPacket(std::uint8_t sequence, std::uint16_t universe) {
 }
 
 void ViewMonitor::UpdateScreen() {
-    if (WriteCells())
-        gridPaint_.Request();
-}
-
-bool ViewMonitor::WriteCells() {
-    cellsBehind_ = false;
-    QTableWidget* grid = controls_.StringGrid;
-    // Cell texts change quietly; then one repaint of the cells that changed, row by row,
-    // instead of one change notice per cell (up to 512 per refresh).
-    bool changed = false;
-    {
-        const QSignalBlocker quiet(grid->model());
-        for (int r = 1; r <= 32; ++r) {
-            for (int c = 1; c <= 16; ++c) {
-                const auto i = static_cast<std::size_t>(16 * (r - 1) + c - 1);
-                const std::uint8_t level = frame_[i];
-                if (shownLevels_[i] == level)
-                    continue;
-                if (QTableWidgetItem* cell = grid->item(r, c))
-                    cell->setText(dmx::LevelText(level));
-                else
-                    grid->setItem(r, c, new QTableWidgetItem(dmx::LevelText(level)));
-                shownLevels_[i] = level;
-                gridChanged_[static_cast<std::size_t>(r)] |= 1u << c;
-                changed = true;
-            }
-        }
-    }
-    return changed;
-}
-
-void ViewMonitor::RepaintGrid() {
-    if (cellsBehind_)
-        WriteCells();
-    // Where the cells are now: the grid may have scrolled since they changed.
-    QTableWidget* grid = controls_.StringGrid;
-    const QAbstractItemModel* model = grid->model();
-    QRegion changed;
-    for (int r = 1; r <= 32; ++r) {
-        const std::uint32_t columns = std::exchange(gridChanged_[static_cast<std::size_t>(r)], 0);
-        if (columns == 0)
-            continue;
-        const int left = std::countr_zero(columns), right = 31 - std::countl_zero(columns);
-        changed +=
-            grid->visualRect(model->index(r, left)) | grid->visualRect(model->index(r, right));
-    }
-    if (!changed.isEmpty())
-        grid->viewport()->update(changed);
+    controls_.StringGrid->SetLevels(frame_);
 }
 
 void ViewMonitor::SpeedButton23Click() {

@@ -6,12 +6,9 @@
 #include "dmx/RecordingFile.h"
 #include "dmx/UniverseBox.h"
 #include "dmx/ViewPageControls.h"
-#include "ui/LogView.h"
-#include "ui/RepaintPacer.h"
 
 #include <QTimer>
 
-#include <array>
 #include <cstdint>
 #include <span>
 
@@ -29,17 +26,12 @@ public:
     dmx::RecordingWriter RecordingFile; // recording exactly while open
 
     void HandleArtDmx(std::span<const std::uint8_t> datagram, const QString& fromIp);
-    // Grid cells from the frame; the changed ones are repainted at most every kGridPaintMs,
-    // or once per kGridStreamPaintMs while frames keep coming: the log's pace, so that both
-    // go to the screen in one paint.
-    static constexpr int kGridPaintMs = LogView::kRefreshMs;
-    static constexpr int kGridStreamPaintMs = LogView::kStreamRefreshMs;
+    // The grid follows the frame once per tick while levels arrive: only the cells whose level
+    // changed are repainted, and a tick without new levels paints nothing.
     void UpdateScreen();
     void FlushScreen(); // a grid refresh that is due, now
-    // From the tick: the cells follow with the grid's next paint, at most every kGridPaintMs,
-    // rather than with every tick. True when the grid repainted now.
+    // From the tick; true when cells changed and go on screen with this tick's paint.
     bool FlushScreenFromTick();
-    bool ScreenStreaming() const; // frames keep coming and are shown once per stream period
     // While the window's tick runs, it refreshes the grid, and no timer is needed.
     void SetTickRefreshes(bool ticking);
     void SpeedButton23Click();    // record / stop
@@ -49,8 +41,6 @@ private:
     void RecordPacket(std::uint8_t sequence, std::uint16_t universe);
     void ScheduleGridRefresh();
     bool TakeDueRefresh(); // stops a due grid refresh; false when none was due
-    void RepaintGrid();
-    bool WriteCells(); // false when no cell changed
 
     PageHost& host_;
     ViewPageControls controls_;
@@ -59,11 +49,6 @@ private:
     OutputFaders& faders_;
     UniverseBox universe_;
     QTimer gridRefresh_;
-    bool refreshDue_ = false; // levels came since the cells were last written
+    bool refreshDue_ = false; // levels came since the grid last took the frame
     bool tickRefreshes_ = false;
-    // Per grid row, a bit per column whose cell changed since the grid was last repainted.
-    std::array<std::uint32_t, 33> gridChanged_{};
-    RepaintPacer gridPaint_;
-    bool cellsBehind_ = false; // the frame changed since the cells were written
-    std::array<std::int16_t, dmx::kChannels> shownLevels_; // grid cell texts; -1: unknown
 };

@@ -3,10 +3,11 @@
 // The layout builds these controls and keeps their layout names as object names; the page
 // is handed this struct and touches nothing else of the window.
 
+class LevelGrid;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 class QTreeWidget;
 class QWidget;
 class UpDown;
@@ -16,7 +17,10 @@ struct ViewPageControls {
     QLabel* Label21 = nullptr;
     QLineEdit* Edit_viewuni = nullptr;
     UpDown* UpDownviewuni = nullptr;
-    QTableWidget* StringGrid = nullptr;
+    LevelGrid* StringGrid = nullptr;
+    // How levels read: decimal, percent or hexadecimal.
+    QLabel* LabelLevelFormat = nullptr;
+    QComboBox* ComboBoxLevelFormat = nullptr;
     QPushButton *SpeedButton23 = nullptr, *SpeedButton24 = nullptr;
     QLabel* ImageC = nullptr;
     // Under the grid: who sends the watched universe.

@@ -40,7 +40,7 @@ bool Covers(const QRegion& region, const QRect& rect) {
 LogView::LogView(int capacity, QWidget* parent)
     : QAbstractScrollArea(parent), lines_(capacity),
       pacer_(new RepaintPacer(
-          kRefreshMs, kStreamRefreshMs, [this] { Refresh(); }, this)),
+          kRefreshMs, [this] { Refresh(); }, this)),
       rowsBar_(new QuietScrollBar(Qt::Vertical)), copyText_(QStringLiteral("复制")),
       selectAllText_(QStringLiteral("全选")) {
     setVerticalScrollBar(rowsBar_);
@@ -178,10 +178,6 @@ void LogView::Refresh() {
 
 bool LogView::RefreshWaiting() const {
     return pacer_->Waiting();
-}
-
-bool LogView::RefreshStreaming() const {
-    return pacer_->Streaming();
 }
 
 void LogView::ReportText() {

@@ -27,15 +27,12 @@ class RepaintPacer;
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    // Lines may come a few hundred a second; nobody reads them faster than this, and every
-    // repaint costs the program and the display server alike. Lines that keep coming without
-    // a pause, such as one per received frame, are a stream that nobody reads line by line:
-    // it is shown about once a second. The VIEW page's grid and lists follow the same pace, so
-    // that one paint takes all of them. Neither period is a whole number of the window's 40 ms
-    // ticks: the tick that ends one is then never within a few ms of its end, where the
-    // ticks' jitter would let the log's and the grid's repaints fall into different ticks.
-    static constexpr int kRefreshMs = 250;
-    static constexpr int kStreamRefreshMs = 980;
+    // Lines may come a few hundred a second; every repaint costs the program and the display
+    // server alike. Every other tick of the window (12.5 times a second) keeps a stream of
+    // received packets moving on screen as it comes, at half the passes of every tick. The
+    // period is not a whole number of the window's 40 ms ticks, so the tick that ends it is
+    // never within the ticks' jitter of its end and the pace stays steady.
+    static constexpr int kRefreshMs = 60;
 
     explicit LogView(int capacity, QWidget* parent = nullptr);
 
@@ -56,7 +53,6 @@ public:
     void AppendLines(const QStringList& texts);
     void Refresh();                // shows what was appended now rather than at the next refresh
     bool RefreshWaiting() const;   // lines appended wait for the next refresh
-    bool RefreshStreaming() const; // lines keep coming and are shown once per stream period
 
     // Makes the row above the kept lines from the count dropped since the last clear; called
     // whenever that count grows. Without it no notice row is shown.

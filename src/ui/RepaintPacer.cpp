@@ -2,13 +2,12 @@
 
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 
-RepaintPacer::RepaintPacer(int periodMs, int streamPeriodMs, std::function<void()> repaint,
-                           QObject* parent, Clock clock)
-    : QObject(parent), periodMs_(periodMs), streamPeriodMs_(std::max(periodMs, streamPeriodMs)),
-      repaint_(std::move(repaint)), clock_(std::move(clock)), late_(new QTimer(this)) {
+RepaintPacer::RepaintPacer(int periodMs, std::function<void()> repaint, QObject* parent,
+                           Clock clock)
+    : QObject(parent), periodMs_(periodMs), repaint_(std::move(repaint)), clock_(std::move(clock)),
+      late_(new QTimer(this)) {
     if (!clock_)
         clock_ = [] {
             using namespace std::chrono;
@@ -20,17 +19,13 @@ RepaintPacer::RepaintPacer(int periodMs, int streamPeriodMs, std::function<void(
 
 void RepaintPacer::Request() {
     const qint64 now = clock_();
-    if (!lastRequestMs_ || now - *lastRequestMs_ >= periodMs_)
-        runsWithoutPause_ = 0;
-    lastRequestMs_ = now;
-    const int period = Period();
-    const qint64 since = lastRunMs_ ? now - *lastRunMs_ : period;
-    if (since >= period) {
+    const qint64 since = lastRunMs_ ? now - *lastRunMs_ : periodMs_;
+    if (since >= periodMs_) {
         Run();
         return;
     }
     if (!late_->isActive())
-        late_->start(static_cast<int>(period - since) + kLateMs);
+        late_->start(static_cast<int>(periodMs_ - since) + kLateMs);
 }
 
 void RepaintPacer::Cancel() {
@@ -41,18 +36,8 @@ bool RepaintPacer::Waiting() const {
     return late_->isActive();
 }
 
-bool RepaintPacer::Streaming() const {
-    return runsWithoutPause_ >= kStreamAfterRuns && lastRequestMs_ &&
-           clock_() - *lastRequestMs_ < periodMs_;
-}
-
-int RepaintPacer::Period() const {
-    return runsWithoutPause_ >= kStreamAfterRuns ? streamPeriodMs_ : periodMs_;
-}
-
 void RepaintPacer::Run() {
     late_->stop();
     lastRunMs_ = clock_();
-    runsWithoutPause_ = std::min(runsWithoutPause_ + 1, kStreamAfterRuns);
     repaint_();
 }

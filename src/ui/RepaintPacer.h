@@ -5,11 +5,6 @@
 // wait for the first request once the period is over, which comes with the tick that made
 // them, or for a timer a little after that when no request comes (the last data of a burst
 // still shows).
-//
-// Data that keeps coming, such as a console's 44 frames a second, is a stream: after
-// kStreamAfterRuns repaints without a pause it is shown once per stream period, which costs a
-// fraction of the passes and hides nothing a reader could follow. A pause of one period ends
-// the stream: what comes next shows at once again.
 
 #include <QObject>
 
@@ -23,25 +18,20 @@ public:
     // A timer waits this much past the period for a request before it runs the repaint
     // itself: a little longer than the window's tick, so the tick's request comes first.
     static constexpr int kLateMs = 50;
-    static constexpr int kStreamAfterRuns = 4;
     using Clock = std::function<qint64()>; // milliseconds, steady
 
-    RepaintPacer(int periodMs, int streamPeriodMs, std::function<void()> repaint, QObject* parent,
-                 Clock clock = {});
+    RepaintPacer(int periodMs, std::function<void()> repaint, QObject* parent, Clock clock = {});
 
     void Request();
     void Cancel(); // a waiting repaint is not needed any more
     bool Waiting() const;
-    bool Streaming() const; // requests keep coming and are paced at the stream period
 
 private:
-    int Period() const;
     void Run();
 
-    int periodMs_, streamPeriodMs_;
+    int periodMs_;
     std::function<void()> repaint_;
     Clock clock_;
-    std::optional<qint64> lastRunMs_, lastRequestMs_;
-    int runsWithoutPause_ = 0;
+    std::optional<qint64> lastRunMs_;
     QTimer* late_;
 };

@@ -5,6 +5,7 @@
 #include "rdm/RdmPage.h"
 #include "ui/LogView.h"
 #include "ui/UpDown.h"
+#include "ui/LevelGrid.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -144,7 +144,9 @@ const Control kInventory[] = {
     {"Label21", "QLabel", "Universe:"},
     {"Edit_viewuni", "QLineEdit", "0"},
     {"UpDownviewuni", "UpDown", nullptr},
-    {"StringGrid", "QTableWidget", nullptr},
+    {"StringGrid", "LevelGrid", nullptr},
+    {"LabelLevelFormat", "QLabel", "电平显示:"},
+    {"ComboBoxLevelFormat", "QComboBox", "十进制|百分比|十六进制"},
     {"SpeedButton23", "QPushButton", "录制", false}, // shown: the only way to start a recording
     {"SpeedButton24", "QPushButton", "播放", true},
     {"ImageC", "QLabel", nullptr},
@@ -259,16 +261,16 @@ TEST(MainWindow, LimitsPagesAndStartUpSelections) {
 
 TEST(MainWindow, GridAndSceneListArePreparedAtStartUp) {
     TestWindow w;
-    QTableWidget* grid = w->StringGrid;
+    LevelGrid* grid = w->StringGrid;
     ASSERT_EQ(grid->rowCount(), 33);
     ASSERT_EQ(grid->columnCount(), 17);
-    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("1"));
-    EXPECT_EQ(grid->item(0, 16)->text(), QStringLiteral("16"));
-    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("1"));
-    EXPECT_EQ(grid->item(2, 0)->text(), QStringLiteral("17"));
-    EXPECT_EQ(grid->item(32, 0)->text(), QStringLiteral("497"));
-    EXPECT_EQ(grid->item(32, 16)->text(), QStringLiteral("0"));
-    EXPECT_EQ(grid->item(0, 0), nullptr);
+    EXPECT_EQ(grid->CellText(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(grid->CellText(0, 16), QStringLiteral("16"));
+    EXPECT_EQ(grid->CellText(1, 0), QStringLiteral("1"));
+    EXPECT_EQ(grid->CellText(2, 0), QStringLiteral("17"));
+    EXPECT_EQ(grid->CellText(32, 0), QStringLiteral("497"));
+    EXPECT_EQ(grid->CellText(32, 16), QStringLiteral("0"));
+    EXPECT_EQ(grid->CellText(0, 0), QString());
 
     ASSERT_EQ(w->ListView1->columnCount(), 3);
     const QTreeWidgetItem* header = w->ListView1->headerItem();

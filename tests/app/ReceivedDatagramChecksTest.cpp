@@ -5,11 +5,11 @@
 #include "common/TestWindow.h"
 
 #include "artnet/NodePage.h"
+#include "ui/LevelGrid.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUdpSocket>
@@ -76,7 +76,7 @@ QStringList Screen(const TForm1& f) {
     QStringList s;
     for (int r = 1; r <= 32; ++r)
         for (int c = 1; c <= 16; ++c)
-            s << f.StringGrid->item(r, c)->text();
+            s << f.StringGrid->CellText(r, c);
     for (int i = 0; i < f.TreeView1->topLevelItemCount(); ++i)
         s << f.TreeView1->topLevelItem(i)->text(0);
     for (int i = 0; i < f.ComboBox_MAC->count(); ++i)
@@ -182,14 +182,14 @@ TEST(ReceivedDatagramChecks, ArtDmxChangesOnlyTheChannelsItCarries) {
     Bench b(&TForm1::TabSheet4);
     TForm1& f = *b.w.form;
     b.Send(b.node, ArtDmx(512, 512)); // every channel 77
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StringGrid->item(32, 16)->text() == "77"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StringGrid->CellText(32, 16) == "77"; }, 3000));
     Bytes one = ArtDmx(512, 1);
     one[18] = 5;
     b.Send(b.node, one); // Length 512, one data byte
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StringGrid->item(1, 1)->text() == "5"; }, 3000));
-    EXPECT_EQ(f.StringGrid->item(1, 2)->text(), QStringLiteral("77"))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StringGrid->CellText(1, 1) == "5"; }, 3000));
+    EXPECT_EQ(f.StringGrid->CellText(1, 2), QStringLiteral("77"))
         << "channel 2 keeps its level";
-    EXPECT_EQ(f.StringGrid->item(32, 16)->text(), QStringLiteral("77"));
+    EXPECT_EQ(f.StringGrid->CellText(32, 16), QStringLiteral("77"));
 }
 
 TEST(ReceivedDatagramChecks, ANodeNameNeverAddsALogLine) {

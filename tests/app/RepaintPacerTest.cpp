@@ -1,5 +1,6 @@
-// The repaint pacer on a stepped clock: data that keeps coming is shown at the period, then
-// once per stream period; a pause of one period ends the stream and shows the next at once.
+// The repaint pacer on a stepped clock: data that keeps coming is shown at the first tick at or
+// after each period's end, with no stretching however long it goes on; data after a quiet
+// period shows at once.
 
 #include "ui/RepaintPacer.h"
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr int kPeriodMs = 250, kStreamPeriodMs = 1000, kTickMs = 40;
+constexpr int kPeriodMs = 60, kTickMs = 40;
 
 class RepaintPacerTest : public ::testing::Test {
 protected:
@@ -21,43 +22,29 @@ protected:
 
     qint64 now = 0;
     std::vector<qint64> runs;
-    RepaintPacer pacer{kPeriodMs, kStreamPeriodMs, [this] { runs.push_back(now); }, nullptr,
+    RepaintPacer pacer{kPeriodMs, [this] { runs.push_back(now); }, nullptr,
                        [this] { return now; }};
 };
 
-TEST_F(RepaintPacerTest, AStreamIsShownAtThePeriodThenOncePerStreamPeriod) {
-    RequestEveryTick(0, 3000);
-    // Ticks every 40 ms: the first request at or after each period's end runs.
-    EXPECT_EQ(runs, (std::vector<qint64>{0, 280, 560, 840, 1840, 2840}));
-    EXPECT_TRUE(pacer.Streaming());
-    EXPECT_TRUE(pacer.Waiting()); // the last requests wait for the next run
+TEST_F(RepaintPacerTest, AStreamIsShownEveryOtherTickForAsLongAsItLasts) {
+    RequestEveryTick(0, 4000);
+    ASSERT_EQ(runs.size(), 50u) << "12.5 repaints a second";
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i], static_cast<qint64>(i) * 2 * kTickMs);
+    EXPECT_TRUE(pacer.Waiting()); // the last request waits for the next run
 }
 
-TEST_F(RepaintPacerTest, APauseOfOnePeriodEndsTheStreamAndTheNextDataShowsAtOnce) {
-    const struct {
-        qint64 pauseMs; // from the last request of a stream
-        qint64 nextRun;
-        bool streaming; // after that run
-    } cases[] = {
-        {200, 2840, true},        // shorter than the period: the stream goes on
-        {kPeriodMs, 2090, false}, // one period: at once
-        {1500, 3340, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pauseMs);
-        RepaintPacer paced{kPeriodMs, kStreamPeriodMs, [this] { runs.push_back(now); }, nullptr,
-                           [this] { return now; }};
-        runs.clear();
-        for (now = 0; now <= 1840; now += kTickMs)
-            paced.Request();
-        ASSERT_EQ(runs.back(), 1840);
-        ASSERT_TRUE(paced.Streaming());
-        // Then data again, every tick, until it is shown.
-        for (now = 1840 + c.pauseMs; runs.back() == 1840 && now < 4000; now += kTickMs)
-            paced.Request();
-        EXPECT_EQ(runs.back(), c.nextRun);
-        EXPECT_EQ(paced.Streaming(), c.streaming);
+TEST_F(RepaintPacerTest, DataAfterAQuietPeriodShowsAtOnce) {
+    pacer.Request();
+    for (const qint64 at : {qint64{kPeriodMs}, qint64{500}, qint64{5000}}) {
+        now = at;
+        pacer.Request();
+        EXPECT_EQ(runs.back(), at);
     }
+    now = 5020; // within the period: waits
+    pacer.Request();
+    EXPECT_EQ(runs.back(), 5000);
+    EXPECT_TRUE(pacer.Waiting());
 }
 
 } // namespace

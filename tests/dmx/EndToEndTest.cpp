@@ -7,10 +7,10 @@
 #include "artnet/UdpEndpoint.h"
 #include "sim/DmxSource.h"
 #include "sim/NodeSimulator.h"
+#include "ui/LevelGrid.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -58,7 +58,7 @@ protected:
         for (int r = 1; r <= 32; ++r)
             for (int c = 1; c <= 16; ++c)
                 levels.push_back(
-                    static_cast<std::uint8_t>(form->StringGrid->item(r, c)->text().toInt()));
+                    static_cast<std::uint8_t>(form->StringGrid->CellText(r, c).toInt()));
         return levels;
     }
 

@@ -12,6 +12,7 @@
 #include "sim/DmxSource.h"
 #include "sim/NodeSimulator.h"
 #include "ui/LogView.h"
+#include "ui/LevelGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,7 +109,7 @@ TEST_F(FrameOnScreen, ViewGridShowsAllSixteenLevelColumnsAtTheDefaultSizeAndAfte
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->PageControl1->setCurrentWidget(form->TabSheet4);
-    QTableWidget* grid = form->StringGrid;
+    LevelGrid* grid = form->StringGrid;
     const auto allColumnsShow = [&](const char* when) {
         QTest::qWait(20); // the page lays itself out
         const int inner = grid->viewport()->width();

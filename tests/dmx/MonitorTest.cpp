@@ -3,11 +3,11 @@
 #include "DmxFixture.h"
 
 #include "ui/UpDown.h"
+#include "ui/LevelGrid.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 
 #include <csignal>
@@ -30,8 +30,7 @@ protected:
     QString Cell(int channel) { // 1-based DMX channel
         form->FlushScreen();
         const int index = channel - 1;
-        QTableWidgetItem* item = form->StringGrid->item(index / 16 + 1, index % 16 + 1);
-        return item ? item->text() : QString();
+        return form->StringGrid->CellText(index / 16 + 1, index % 16 + 1);
     }
     QByteArray RecordingBytes() {
         QFile file(form->DataFile(QStringLiteral("fernwave.dmx")));
@@ -93,7 +92,7 @@ TEST_F(Monitor, NewUniverseKeepsTheGridUntilItsFirstPacket) {
 
 TEST_F(Monitor, CellsFollowTheTickWithTheGridsPaintOrAtOnceWhenAsked) {
     ASSERT_TRUE(form->CreateTimer());
-    auto shown = [&] { return form->StringGrid->item(1, 1)->text(); };
+    auto shown = [&] { return form->StringGrid->CellText(1, 1); };
     auto receiveAndTick = [&](std::uint8_t level) {
         Receive(ArtDmxDatagram(0x5000, 1, 0, 0, Levels(level)));
         form->TickTimerFired();

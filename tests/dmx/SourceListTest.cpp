@@ -198,35 +198,29 @@ TEST_F(SourceList, EveryUniverseSeenCollapsedThenChosen) {
     EXPECT_EQ(form->Edit_viewuni->text(), QStringLiteral("274"));
 }
 
-// The lists refresh in the tick in which the log or the grid repaints, so that one paint
-// takes all; when neither repaints they refresh on their own, a little less often.
-TEST_F(SourceList, RefreshWithTheWindowsRepaintOrOnTheirOwnALittleLater) {
+// The lists refresh every fifth tick: no figure on them is older than a fifth of a second and
+// a tick's lateness.
+TEST_F(SourceList, RefreshEveryFifthTick) {
     Receive(dmxtest::ArtDmxDatagram(0x5000, 0, 7, 0, dmxtest::Levels(1)), "10.0.0.9");
     SourceLists& lists = page().sourceLists;
     const auto ns = [](TickSchedule::Clock::time_point t) {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
     };
     const auto age = [this] { return Row(QStringLiteral("10.0.0.9"))->text(3); };
-    lists.RefreshSourceList(ns(now), false);
+    lists.RefreshSourceList(ns(now));
     ASSERT_NE(Row(QStringLiteral("10.0.0.9")), nullptr);
     const QString first = age();
 
     struct Step {
         std::chrono::milliseconds after; // since the last refresh
-        bool windowRepaints;
         bool refreshed;
-        bool windowStreams = false; // shows a stream once a second
     };
-    for (const Step& step :
-         {Step{200ms, true, false}, Step{280ms, false, false}, Step{280ms, true, true},
-          Step{360ms, false, true}, Step{1000ms, false, false, true},
-          Step{1000ms, true, true, true}, Step{1150ms, false, true, true}}) {
+    for (const Step& step : {Step{40ms, false}, Step{160ms, false}, Step{200ms, true},
+                             Step{240ms, true}, Step{1000ms, true}}) {
         const QString before = age();
         const auto at = now + step.after;
-        lists.RefreshSourceList(ns(at), step.windowRepaints, step.windowStreams);
-        EXPECT_EQ(age() != before, step.refreshed)
-            << step.after.count() << " ms, window repaints: " << step.windowRepaints
-            << ", streams: " << step.windowStreams;
+        lists.RefreshSourceList(ns(at));
+        EXPECT_EQ(age() != before, step.refreshed) << step.after.count() << " ms";
         if (step.refreshed)
             now = at;
     }
