@@ -10,10 +10,10 @@
 #include "ui/ShownPage.h"
 #include "ui/ToggleCaption.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QStringBuilder>
-#include <QComboBox>
 
 #include <algorithm>
 

@@ -218,9 +218,9 @@ void LevelGrid::UpdateScrollBars() {
 void LevelGrid::PaintCell(QPainter& painter, const QRect& rect, const QStaticText& text,
                           bool heading, bool current) const {
     const QPalette& colours = palette();
-    const QPalette::ColorGroup group = !isEnabled()  ? QPalette::Disabled
-                                       : hasFocus() ? QPalette::Active
-                                                    : QPalette::Inactive;
+    const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
+                                       : isActiveWindow() ? QPalette::Active
+                                                          : QPalette::Inactive;
     QPalette::ColorRole fill = heading ? QPalette::Button : QPalette::Base;
     QPalette::ColorRole ink = heading ? QPalette::ButtonText : QPalette::Text;
     if (current) {
@@ -261,8 +261,9 @@ void LevelGrid::paintEvent(QPaintEvent* event) {
                 if (!region.intersects(rect & area))
                     continue;
                 const int channel = ChannelAt(r, c);
-                PaintCell(painter, rect, levelTexts_[levels_[static_cast<std::size_t>(channel - 1)]],
-                          false, channel == current_);
+                PaintCell(painter, rect,
+                          levelTexts_[levels_[static_cast<std::size_t>(channel - 1)]], false,
+                          channel == current_);
                 painted_.cells.set(static_cast<std::size_t>(channel - 1));
             }
         painter.setClipping(false);
@@ -274,8 +275,8 @@ void LevelGrid::paintEvent(QPaintEvent* event) {
         painted_.headings = true;
         painter.setClipRect(QRect(columnWidth_, 0, viewport()->width(), rowHeight_));
         for (int c = 1; c <= kColumns; ++c)
-            PaintCell(painter, CellRect(0, c), headingTexts_[static_cast<std::size_t>(c - 1)],
-                      true, false);
+            PaintCell(painter, CellRect(0, c), headingTexts_[static_cast<std::size_t>(c - 1)], true,
+                      false);
         painter.setClipRect(QRect(0, rowHeight_, columnWidth_, viewport()->height()));
         for (int r = 1; r <= kRows; ++r)
             PaintCell(painter, CellRect(r, 0),
@@ -310,8 +311,8 @@ void LevelGrid::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         PrepareTexts();
         viewport()->update();
-    } else if (event->type() == QEvent::PaletteChange ||
-               event->type() == QEvent::EnabledChange) {
+    } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange ||
+               event->type() == QEvent::ActivationChange) {
         viewport()->update();
     }
 }

@@ -66,8 +66,8 @@ public:
         state.selected = current;
         state.focused = current && grid_->hasFocus();
         const QRect cell = grid_->CellRect(row_, column_);
-        const QRect area(grid_->columnWidth(0), grid_->RowHeight(), grid_->viewport()->width(),
-                         grid_->viewport()->height());
+        const QRect area(QPoint(grid_->columnWidth(0), grid_->RowHeight()),
+                         grid_->viewport()->rect().bottomRight());
         state.invisible = state.offscreen = !area.intersects(cell);
         return state;
     }
@@ -175,7 +175,8 @@ QAccessibleInterface* LevelGridAccessible::childAt(int x, int y) const {
         for (int c = 0; c < kGridColumns; ++c)
             if ((r != 0 || c != 0) && Grid()->CellRect(r, c).contains(at)) {
                 // Headings lie over the cells scrolled under them.
-                const int row = Grid()->rowViewportPosition(0) + Grid()->RowHeight() > at.y() ? 0 : r;
+                const int row =
+                    Grid()->rowViewportPosition(0) + Grid()->RowHeight() > at.y() ? 0 : r;
                 const int column = Grid()->columnWidth(0) > at.x() ? 0 : c;
                 return GridCell(row, column);
             }

@@ -3,9 +3,9 @@
 
 #include "common/TestWindow.h"
 #include "rdm/RdmPage.h"
+#include "ui/LevelGrid.h"
 #include "ui/LogView.h"
 #include "ui/UpDown.h"
-#include "ui/LevelGrid.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

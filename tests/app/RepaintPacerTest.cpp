@@ -22,8 +22,7 @@ protected:
 
     qint64 now = 0;
     std::vector<qint64> runs;
-    RepaintPacer pacer{kPeriodMs, [this] { runs.push_back(now); }, nullptr,
-                       [this] { return now; }};
+    RepaintPacer pacer{kPeriodMs, [this] { runs.push_back(now); }, nullptr, [this] { return now; }};
 };
 
 TEST_F(RepaintPacerTest, AStreamIsShownEveryOtherTickForAsLongAsItLasts) {

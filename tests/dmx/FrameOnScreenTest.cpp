@@ -11,8 +11,8 @@
 #include "rdm/TForm2.h"
 #include "sim/DmxSource.h"
 #include "sim/NodeSimulator.h"
-#include "ui/LogView.h"
 #include "ui/LevelGrid.h"
+#include "ui/LogView.h"
 
 #include <gtest/gtest.h>
 

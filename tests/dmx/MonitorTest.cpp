@@ -2,8 +2,8 @@
 
 #include "DmxFixture.h"
 
-#include "ui/UpDown.h"
 #include "ui/LevelGrid.h"
+#include "ui/UpDown.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -90,20 +90,14 @@ TEST_F(Monitor, NewUniverseKeepsTheGridUntilItsFirstPacket) {
     EXPECT_EQ(Cell(1), QStringLiteral("40"));
 }
 
-TEST_F(Monitor, CellsFollowTheTickWithTheGridsPaintOrAtOnceWhenAsked) {
+TEST_F(Monitor, CellsFollowEveryTickWhileLevelsKeepComing) {
     ASSERT_TRUE(form->CreateTimer());
     auto shown = [&] { return form->StringGrid->CellText(1, 1); };
-    auto receiveAndTick = [&](std::uint8_t level) {
+    for (std::uint8_t level = 11; level < 40; ++level) {
         Receive(ArtDmxDatagram(0x5000, 1, 0, 0, Levels(level)));
         form->TickTimerFired();
-    };
-    receiveAndTick(11);
-    EXPECT_EQ(shown(), QStringLiteral("11")); // the first paint after a quiet time: at once
-    receiveAndTick(12); // within the paint period of the first: left to the next paint
-    EXPECT_TRUE(shown() == QStringLiteral("11") || shown() == QStringLiteral("12"));
-    EXPECT_EQ(Cell(1), QStringLiteral("12")); // asked for: written now
-    receiveAndTick(13);
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("13"), 2000); // the paint writes them
+        ASSERT_EQ(shown(), QString::number(level)) << "no tick is left out, however many came";
+    }
     form->DestroyTimer();
 }
 
