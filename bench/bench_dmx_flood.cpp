@@ -7,9 +7,7 @@
 //    as lossless only if all its repetitions, and all those of every lower rate, lost nothing.
 //  - Source bookkeeping: CPU per packet of the window's receive path with the count of who
 //    sends what minus the same without it, datagrams handed in directly (no socket).
-//  - Monitor CPU: 44 packets/s of the watched universe, CPU per packet above the same window
-//    idle, against the bare receiver's CPU per packet. Run under `xvfb-run -a` with
-//    QT_QPA_PLATFORM=xcb it also gives the figure with the X server's CPU included.
+// The VIEW page watching one universe at 44 frames/s is measured by bench_monitor.
 //  - Tick: ArtDmx sent by the DMX page in NOVAGATE_TICK_SECONDS (default 60) against the
 //    absolute-deadline loop: count and interval p99, timed at a receiving thread.
 // The machine is shared: compare the ratios of one run, not figures across runs.
@@ -17,7 +15,6 @@
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
 #include "common/BenchWindow.h"
-#include "common/DisplayServerCpu.h"
 #include "common/FloodTraffic.h"
 #include "common/QtBenchMain.h"
 #include "common/Spawn.h"
@@ -123,7 +120,6 @@ struct FloodRun {
     bool lossless() const { return sent > 0 && received == sent; }
 };
 std::map<std::string, std::map<std::int64_t, std::vector<FloodRun>>> g_flood; // what, rate
-std::map<std::string, std::vector<double>> g_cpuPerPacketUs;                  // what
 std::map<std::string, std::vector<double>> g_bookkeepingNs; // mix, per packet; on minus off
 struct TickRun {
     long long sent = 0;
@@ -312,134 +308,9 @@ BENCHMARK(BM_SourceBookkeeping)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
-// --- monitor CPU at 44 packets/s ------------------------------------------------------------
-
-constexpr double kCpuSeconds = 5.0;
-constexpr double kCpuWarmUpSeconds = 4.0;
-
-// Paint passes of a window and the CPU time they take: each has a fixed cost (the backing
-// store, the flush to the display) however little it paints.
-class PaintPassCounter : public QObject {
-public:
-    explicit PaintPassCounter(QWidget* window) : window_(window) {
-        window_->installEventFilter(this);
-    }
-    ~PaintPassCounter() override { window_->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest && !inside) {
-            // Handled here, inside, so that the pass's own CPU time is known.
-            ++count;
-            inside = true;
-            const double t0 = ThreadCpuNs();
-            QCoreApplication::sendEvent(watched, event);
-            paintNs += ThreadCpuNs() - t0;
-            inside = false;
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    long long count = 0;
-    bool inside = false;
-    double paintNs = 0;
-
-private:
-    QWidget* window_;
-};
-
-void BM_MonitorCpuViewPage(benchmark::State& state) {
-    QTemporaryDir dir;
-    SinkThread sink;
-    auto form = MakeWindow(dir, sink.port(), nullptr, true);
-    long long received = 0;
-    form->endpoint()->SetReceiver([&](std::span<const std::uint8_t> d, const QString& from) {
-        ++received;
-        form->NMUDP1DataReceived(d, from);
-    });
-    if (state.range(0) == 1)
-        form->hide(); // the same work without painting
-
-    // Under X (xvfb-run) the server's CPU counts too: it copies every repaint to its screen.
-    const std::optional<int> server = DisplayServerPid();
-    auto cpuNs = [&] { return server ? ProcessCpuNsOf(*server) : 0; };
-
-    RunEventLoop(0.5);
-    const long long idleStart = ProcessCpuNs(), serverIdleStart = cpuNs();
-    const double mainIdleStart = ThreadCpuNs();
-    RunEventLoop(kCpuSeconds);
-    const long long idle = ProcessCpuNs() - idleStart, serverIdle = cpuNs() - serverIdleStart;
-    const double mainIdle = ThreadCpuNs() - mainIdleStart;
-    // Measured once the monitor has watched a while, as a technician watches it: the log
-    // then holds more lines than its scroll bar shows by the slider's length, so the slider
-    // stands still, and the caches are filled. One stream throughout, so the source never
-    // goes silent in between.
-    Child sender = StartSender(form->endpoint()->LocalPort(), 0, kMonitoredRate,
-                               kCpuWarmUpSeconds + kCpuSeconds + 0.5);
-    RunEventLoop(kCpuWarmUpSeconds);
-    received = 0;
-    PaintPassCounter passes(form.get());
-    const long long busyStart = ProcessCpuNs(), serverBusyStart = cpuNs();
-    const double mainBusyStart = ThreadCpuNs();
-    for (auto _ : state) {
-        RunEventLoop(kCpuSeconds);
-        state.SetIterationTime(kCpuSeconds);
-    }
-    const long long busy = ProcessCpuNs() - busyStart, serverBusy = cpuNs() - serverBusyStart;
-    const double mainBusy = ThreadCpuNs() - mainBusyStart;
-    state.counters["paint_passes_per_s"] = static_cast<double>(passes.count) / kCpuSeconds;
-    if (passes.count > 0)
-        state.counters["paint_us_per_pass"] =
-            passes.paintNs / 1e3 / static_cast<double>(passes.count);
-    unsigned long long other = 0, monitored = 0;
-    SenderCounts(sender, &other, &monitored);
-    if (received == 0) {
-        state.SkipWithError("nothing received");
-        return;
-    }
-    const double packets = static_cast<double>(received);
-    const double perPacketUs = static_cast<double>(busy - idle) / 1e3 / packets;
-    const std::string what = state.range(0) == 0 ? "VIEW page" : "VIEW page, window hidden";
-    g_cpuPerPacketUs[what].push_back(perPacketUs);
-    state.counters["idle_ms"] = static_cast<double>(idle) / 1e6;
-    state.counters["busy_ms"] = static_cast<double>(busy) / 1e6;
-    state.counters["packets"] = static_cast<double>(received);
-    state.counters["cpu_us_per_packet"] = perPacketUs;
-    // The GUI thread's share, and the rest: the receive thread and Qt's own threads.
-    const double guiUs = (mainBusy - mainIdle) / 1e3 / packets;
-    state.counters["gui_thread_us_per_packet"] = guiUs;
-    state.counters["other_threads_us_per_packet"] = perPacketUs - guiUs;
-    if (server) {
-        const double withServerUs =
-            perPacketUs + static_cast<double>(serverBusy - serverIdle) / 1e3 / packets;
-        g_cpuPerPacketUs[what + ", X server included"].push_back(withServerUs);
-        state.counters["x_server_busy_ms"] = static_cast<double>(serverBusy) / 1e6;
-        state.counters["cpu_us_per_packet_with_x_server"] = withServerUs;
-    }
-}
-
-void BM_MonitorCpuBareReceiver(benchmark::State& state) {
-    Child bare = Spawn({BesideMe("bare_recvmmsg_receiver"), std::to_string(kCpuSeconds)});
-    const int port = std::atoi(bare.ReadLine().substr(5).c_str());
-    Child sender = StartSender(static_cast<std::uint16_t>(port), 0, kMonitoredRate, kCpuSeconds);
-    for (auto _ : state)
-        state.SetIterationTime(kCpuSeconds);
-    unsigned long long other = 0, monitored = 0;
-    SenderCounts(sender, &other, &monitored);
-    BareRun b;
-    if (!ParseBare(bare.Finish(), &b) || b.received == 0) {
-        state.SkipWithError("the bare receiver reported nothing");
-        return;
-    }
-    const double perPacketUs = static_cast<double>(b.cpuNs) / 1e3 / static_cast<double>(b.received);
-    g_cpuPerPacketUs["bare receiver"].push_back(perPacketUs);
-    state.counters["packets"] = static_cast<double>(b.received);
-    state.counters["cpu_us_per_packet"] = perPacketUs;
-}
-
 void RegisterOnce(benchmark::internal::Benchmark* b) {
     b->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 }
-BENCHMARK(BM_MonitorCpuBareReceiver)->Apply(RegisterOnce);
-BENCHMARK(BM_MonitorCpuViewPage)->Apply(RegisterOnce)->ArgName("hidden")->Arg(0)->Arg(1);
 
 // --- tick -----------------------------------------------------------------------------------
 
@@ -591,20 +462,6 @@ void PrintSummary() {
                     std::fprintf(stderr, "  flood ratio %s / bare receiver: %.2f\n", what,
                                  static_cast<double>(best[what]) /
                                      static_cast<double>(best["bare receiver"]));
-    }
-    if (!g_cpuPerPacketUs.empty()) {
-        for (const auto& [what, values] : g_cpuPerPacketUs) {
-            std::fprintf(stderr, "  CPU per packet at 44/s, %s: median %.1f us (", what.c_str(),
-                         Median(values));
-            for (double v : values)
-                std::fprintf(stderr, " %.1f", v);
-            std::fprintf(stderr, " )\n");
-        }
-        for (const char* what : {"VIEW page", "VIEW page, X server included"})
-            if (g_cpuPerPacketUs.count("bare receiver") && g_cpuPerPacketUs.count(what))
-                std::fprintf(stderr, "  CPU ratio %s / bare receiver: %.2f\n", what,
-                             Median(g_cpuPerPacketUs[what]) /
-                                 Median(g_cpuPerPacketUs["bare receiver"]));
     }
     for (const auto& [mix, values] : g_bookkeepingNs) {
         std::fprintf(stderr, "  source bookkeeping CPU per packet, %s: median %.0f ns (",
