@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -73,16 +75,42 @@ std::uint8_t LevelGrid::Level(int channel) const {
 
 int LevelGrid::SetLevels(std::span<const std::uint8_t> levels) {
     int changed = 0;
-    for (int i = 0; i < kChannels; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        const std::uint8_t level = index < levels.size() ? levels[index] : 0;
-        if (levels_[index] == level)
-            continue;
-        levels_[index] = level;
-        RepaintChannel(i + 1);
-        ++changed;
-        if (i + 1 == current_)
-            ReportCurrentLevel();
+    // The changed cells of each row as runs of neighbours, asked for in one update: an update
+    // per cell merges each into the window's dirty region, up to 512 times a frame.
+    std::vector<QRect> runs;
+    const QRect area = LevelArea();
+    for (int row = 0; row < kRows; ++row) {
+        int runStart = -1;
+        for (int column = 0; column <= kColumns; ++column) {
+            bool moved = false;
+            if (column < kColumns) {
+                const auto index = static_cast<std::size_t>(row * kColumns + column);
+                const std::uint8_t level = index < levels.size() ? levels[index] : 0;
+                moved = levels_[index] != level;
+                if (moved) {
+                    levels_[index] = level;
+                    ++changed;
+                    const int channel = static_cast<int>(index) + 1;
+                    if (channel == current_)
+                        ReportCurrentLevel();
+                }
+            }
+            if (moved && runStart < 0)
+                runStart = column;
+            if (!moved && runStart >= 0) {
+                const QRect run = QRect(CellRect(row + 1, runStart + 1).topLeft(),
+                                        CellRect(row + 1, column).bottomRight()) &
+                                  area;
+                if (!run.isEmpty())
+                    runs.push_back(run);
+                runStart = -1;
+            }
+        }
+    }
+    if (!runs.empty()) {
+        QRegion dirty;
+        dirty.setRects(runs.data(), static_cast<int>(runs.size()));
+        viewport()->update(dirty);
     }
     return changed;
 }
@@ -92,7 +120,7 @@ void LevelGrid::SetFormat(Format format) {
         return;
     format_ = format;
     PrepareTexts();
-    viewport()->update();
+    MarkCellsStale();
 }
 
 int LevelGrid::columnWidth(int column) const {
@@ -105,7 +133,7 @@ void LevelGrid::SetColumnWidth(int width) {
         return;
     columnWidth_ = width;
     UpdateScrollBars();
-    viewport()->update();
+    MarkCellsStale();
 }
 
 void LevelGrid::SetRowHeight(int height) {
@@ -114,7 +142,7 @@ void LevelGrid::SetRowHeight(int height) {
         return;
     rowHeight_ = height;
     UpdateScrollBars();
-    viewport()->update();
+    MarkCellsStale();
 }
 
 int LevelGrid::columnViewportPosition(int column) const {
@@ -201,6 +229,27 @@ void LevelGrid::PrepareTexts() {
         prepare(headingTexts_[static_cast<std::size_t>(kColumns + r - 1)], CellText(r, 0));
 }
 
+void LevelGrid::MarkCellsStale() {
+    cellsStale_ = true;
+    viewport()->update();
+}
+
+void LevelGrid::RenderCells() {
+    cellsStale_ = false;
+    scale_ = viewport()->devicePixelRatioF();
+    cellWidth_ = static_cast<int>(std::ceil(columnWidth_ * scale_));
+    cellHeight_ = static_cast<int>(std::ceil(rowHeight_ * scale_));
+    // Without an alpha channel a cell goes onto the window's backing store as a plain copy.
+    levelCells_ = QImage(cellWidth_ * 16, cellHeight_ * 16, QImage::Format_RGB32);
+    levelCells_.setDevicePixelRatio(scale_);
+    QPainter painter(&levelCells_);
+    for (int level = 0; level < 256; ++level)
+        PaintCell(
+            painter,
+            QRect((level % 16) * columnWidth_, (level / 16) * rowHeight_, columnWidth_, rowHeight_),
+            levelTexts_[static_cast<std::size_t>(level)], false, false);
+}
+
 void LevelGrid::UpdateScrollBars() {
     const QSize inner = viewport()->size();
     const int rowsShown = std::max(0, inner.height() - rowHeight_);
@@ -242,7 +291,6 @@ void LevelGrid::PaintCell(QPainter& painter, const QRect& rect, const QStaticTex
 void LevelGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRegion region = event->region();
-    const QRect bounds = region.boundingRect();
     ++painted_.passes;
     // Only the rows and columns the region touches are looked at.
     const auto firstRow = [this](int y) {
@@ -251,19 +299,33 @@ void LevelGrid::paintEvent(QPaintEvent* event) {
     const auto firstColumn = [this](int x) {
         return Clamp((x + horizontalScrollBar()->value()) / columnWidth_, 1, kColumns);
     };
+    if (cellsStale_ || scale_ != viewport()->devicePixelRatioF())
+        RenderCells();
+    // Past the last row and column: the viewport's background.
+    const QRect grid(0, 0, columnViewportPosition(kColumns) + columnWidth_,
+                     rowViewportPosition(kRows) + rowHeight_);
+    for (const QRect& rect : region - grid)
+        painter.fillRect(rect, palette().brush(QPalette::Window));
     const QRect area = LevelArea();
-    if (region.intersects(area)) {
+    const QRegion levels = region & area & grid;
+    if (!levels.isEmpty()) {
+        // Each cell is its level's drawn cell, copied; the one under the keyboard mark is drawn.
         painter.setClipRect(area);
+        const QRect bounds = levels.boundingRect();
         const int rowEnd = firstRow(bounds.bottom()), columnEnd = firstColumn(bounds.right());
         for (int r = firstRow(bounds.top()); r <= rowEnd; ++r)
             for (int c = firstColumn(bounds.left()); c <= columnEnd; ++c) {
-                const QRect rect = CellRect(r, c);
-                if (!region.intersects(rect & area))
+                const QRect cell = CellRect(r, c);
+                if (!levels.intersects(cell))
                     continue;
                 const int channel = ChannelAt(r, c);
-                PaintCell(painter, rect,
-                          levelTexts_[levels_[static_cast<std::size_t>(channel - 1)]], false,
-                          channel == current_);
+                const std::uint8_t level = levels_[static_cast<std::size_t>(channel - 1)];
+                if (channel == current_)
+                    PaintCell(painter, cell, levelTexts_[level], false, true);
+                else
+                    painter.drawImage(cell.topLeft(), levelCells_,
+                                      QRect((level % 16) * cellWidth_, (level / 16) * cellHeight_,
+                                            cellWidth_, cellHeight_));
                 painted_.cells.set(static_cast<std::size_t>(channel - 1));
             }
         painter.setClipping(false);
@@ -284,16 +346,6 @@ void LevelGrid::paintEvent(QPaintEvent* event) {
         painter.setClipping(false);
         static const QStaticText corner;
         PaintCell(painter, CellRect(0, 0), corner, true, false);
-        // Past the last row and column: the viewport's background.
-        const int right = columnViewportPosition(kColumns) + columnWidth_;
-        const int bottom = rowViewportPosition(kRows) + rowHeight_;
-        const QBrush background = palette().brush(QPalette::Window);
-        if (right < viewport()->width())
-            painter.fillRect(QRect(right, 0, viewport()->width() - right, viewport()->height()),
-                             background);
-        if (bottom < viewport()->height())
-            painter.fillRect(QRect(0, bottom, viewport()->width(), viewport()->height() - bottom),
-                             background);
     }
 }
 

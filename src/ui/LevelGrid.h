@@ -3,14 +3,16 @@
 // column numbers 1 to 16 along the top and the first channel of each row (1, 17, 33 … 497)
 // down the left stay in view however the grid is scrolled.
 //
-// It paints from the levels themselves: the 256 texts of the chosen format are laid out once,
-// and a new frame repaints only the cells whose level changed. A console sends 44 frames a
-// second; a grid of item widgets pays for every cell's item, style and layout on each of them.
+// It paints from the levels themselves: the 256 cells of the chosen format are drawn once, and
+// a new frame repaints only the cells whose level changed, each a copy of its level's cell. A
+// console sends 44 frames a second; a grid of item widgets pays for every cell's item, style and
+// text layout on each of them.
 //
 // As a table, row 0 and column 0 are the headings, so cell (r, c) with r, c ≥ 1 shows channel
 // 16 × (r − 1) + c, as the text grid it replaced numbered them.
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QStaticText>
 
 #include <array>
@@ -79,6 +81,9 @@ protected:
 
 private:
     void PrepareTexts();
+    // The 256 level cells, drawn anew when their look changed.
+    void RenderCells();
+    void MarkCellsStale();
     void UpdateScrollBars();
     void RepaintChannel(int channel);
     QRect LevelArea() const; // the viewport under and right of the headings
@@ -90,6 +95,10 @@ private:
     Format format_ = Format::Decimal;
     std::array<QStaticText, 256> levelTexts_;
     std::array<QStaticText, kColumns + kRows> headingTexts_; // columns, then rows
+    QImage levelCells_;                                      // level L's cell at (L % 16, L / 16)
+    bool cellsStale_ = true;
+    qreal scale_ = 1;                    // device pixels per pixel of the images
+    int cellWidth_ = 0, cellHeight_ = 0; // in device pixels
     int columnWidth_ = 35, rowHeight_ = 18;
     int current_ = 1;
     Painted painted_;

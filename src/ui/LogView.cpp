@@ -38,9 +38,8 @@ bool Covers(const QRegion& region, const QRect& rect) {
 } // namespace
 
 LogView::LogView(int capacity, QWidget* parent)
-    : QAbstractScrollArea(parent), lines_(capacity),
-      pacer_(new RepaintPacer(
-          kRefreshMs, [this] { Refresh(); }, this)),
+    : QAbstractScrollArea(parent), lines_(capacity), pacer_(new RepaintPacer(
+                                                         kRefreshMs, [this] { Refresh(); }, this)),
       rowsBar_(new QuietScrollBar(Qt::Vertical)), copyText_(QStringLiteral("复制")),
       selectAllText_(QStringLiteral("全选")) {
     setVerticalScrollBar(rowsBar_);
@@ -83,6 +82,7 @@ int LogView::blockCount() const {
 void LogView::clear() {
     lines_.Clear();
     measured_.fill({}); // lines are numbered from 0 again
+    laidOut_.fill({});
     notice_.clear();
     shown_ = {};
     pacer_->Cancel();
@@ -292,6 +292,7 @@ int LogView::RowRight(int row, int x) const {
 
 void LogView::MeasureFont() {
     measured_.fill({});
+    laidOut_.fill({});
     // The window's font, drawn without the typographic shaping (kerning, ligatures) that
     // costs most of a line's drawing; scripts that need shaping to be legible still get it.
     textFont_ = font();
@@ -304,7 +305,8 @@ void LogView::MeasureFont() {
     const int tallest =
         std::max(metrics.height(), metrics.boundingRect(QStringLiteral("中文Ágj")).height());
     rowHeight_ = std::max(1, std::max(metrics.lineSpacing(), tallest));
-    ascent_ = metrics.ascent() + (rowHeight_ - metrics.height()) / 2;
+    textTop_ = (rowHeight_ - metrics.height()) / 2;
+    ascent_ = metrics.ascent() + textTop_;
     overflow_ = rowHeight_ / 2;
     widest_ = 0;
 }
@@ -334,7 +336,10 @@ void LogView::paintEvent(QPaintEvent* event) {
             } else {
                 painter.setPen(colours.color(QPalette::Text));
             }
-            painter.drawText(QPoint(x, y + ascent_), TextOf(name));
+            if (const QStaticText* text = LaidOut(name))
+                painter.drawStaticText(QPointF(x, y + textTop_), *text);
+            else
+                painter.drawText(QPoint(x, y + ascent_), TextOf(name));
             right = RowRight(row, x);
             widest = std::max(widest, TextWidth(name));
         }
@@ -349,6 +354,23 @@ void LogView::paintEvent(QPaintEvent* event) {
         widest_ = widest;
         ScheduleWidthCheck();
     }
+}
+
+const QStaticText* LogView::LaidOut(qint64 name) const {
+    if (name == kNoticeName)
+        return nullptr;
+    LaidOutLine& entry = laidOut_[static_cast<std::size_t>(name) % laidOut_.size()];
+    if (entry.name == name)
+        return &entry.text;
+    const QString& text = lines_.At(name);
+    // Control characters (a tab) need the full layout of drawText.
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; }))
+        return nullptr;
+    entry.name = name;
+    entry.text.setText(text);
+    entry.text.setTextFormat(Qt::PlainText);
+    entry.text.prepare(QTransform(), textFont_);
+    return &entry.text;
 }
 
 void LogView::ScheduleWidthCheck() {

@@ -14,6 +14,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 
@@ -51,8 +52,8 @@ public:
     // Each text is one line or several joined with '\n' (or a line or paragraph separator).
     // Past the capacity the oldest lines go.
     void AppendLines(const QStringList& texts);
-    void Refresh();                // shows what was appended now rather than at the next refresh
-    bool RefreshWaiting() const;   // lines appended wait for the next refresh
+    void Refresh();              // shows what was appended now rather than at the next refresh
+    bool RefreshWaiting() const; // lines appended wait for the next refresh
 
     // Makes the row above the kept lines from the count dropped since the last clear; called
     // whenever that count grows. Without it no notice row is shown.
@@ -152,6 +153,15 @@ private:
         int width = 0;
     };
     mutable std::array<MeasuredLine, 256> measured_{};
+    // Lines laid out for drawing, by name: a line is laid out once and then only drawn while it
+    // moves up the view, not laid out again for every repaint.
+    struct LaidOutLine {
+        qint64 name = -2;
+        QStaticText text;
+    };
+    mutable std::array<LaidOutLine, 128> laidOut_{};
+    const QStaticText* LaidOut(qint64 name) const; // none for text that needs a full layout
+    int textTop_ = 0;                              // from a row's top to the top of its text
     // Advances of the Latin-1 characters: log lines are mostly these, and text drawn without
     // shaping is as wide as its characters' advances together.
     std::array<qreal, 128> latinAdvance_{};
