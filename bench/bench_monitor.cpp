@@ -29,8 +29,10 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -134,6 +136,38 @@ private:
     const LevelGrid* grid_;
 };
 
+double ThreadCpuNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// The window's paint passes and the GUI thread's CPU time in them (widgets painted, the
+// backing store flushed to the display).
+class PaintPassCpu : public QObject {
+public:
+    explicit PaintPassCpu(QWidget* window) : window_(window) { window_->installEventFilter(this); }
+    ~PaintPassCpu() override { window_->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest || inside_ || !counting)
+            return false;
+        inside_ = true; // handled here, so that its CPU time is known
+        const double start = ThreadCpuNs();
+        QCoreApplication::sendEvent(watched, event);
+        ns += ThreadCpuNs() - start;
+        ++passes;
+        inside_ = false;
+        return true;
+    }
+    bool counting = false;
+    long long passes = 0;
+    double ns = 0;
+
+private:
+    QWidget* window_;
+    bool inside_ = false;
+};
+
 // How long after its frame left the sender each paint began: the frame a paint showed is the
 // newest one sent before it whose channel 1 matches.
 std::vector<double> PaintLatenciesMs(const std::vector<PaintWatch::Shown>& shown,
@@ -157,6 +191,7 @@ struct StreamRun {
     double programCorePercent = 0, serverCorePercent = 0, idleCorePercent = 0;
     bool server = false;
     double latencyP50Ms = 0, latencyP99Ms = 0, latencyMaxMs = 0;
+    double paintCorePercent = 0, paintMsPerPass = 0;
     long long received = 0, sent = 0;
 };
 std::map<std::string, std::vector<StreamRun>> g_window; // by stream
@@ -194,8 +229,9 @@ void MonitorWindow(benchmark::State& state, bool changing) {
                changing ? "1" : "0", std::to_string(kWarmUpSeconds + kMeasureSeconds + 0.5)});
     PaintWatch grid(form.StringGrid->viewport(), form.StringGrid);
     PaintWatch log(form.Message->viewport(), nullptr);
+    PaintPassCpu passes(&form);
     RunEventLoop(kWarmUpSeconds);
-    grid.counting = log.counting = true;
+    grid.counting = log.counting = passes.counting = true;
     received = 0;
     const long long busyStart = ProcessCpuNs(), serverBusyStart = serverNs();
     const std::int64_t wallStart = NowNs();
@@ -206,7 +242,8 @@ void MonitorWindow(benchmark::State& state, bool changing) {
     const double wallNs = static_cast<double>(NowNs() - wallStart);
     const double programNs = static_cast<double>(ProcessCpuNs() - busyStart);
     const double serverBusyNs = static_cast<double>(serverNs() - serverBusyStart);
-    grid.counting = log.counting = false;
+    grid.counting = log.counting = passes.counting = false;
+    const std::int64_t wallEnd = NowNs();
     const SenderReport report = ReadSender(sender);
     if (received == 0 || report.sentAt.empty()) {
         state.SkipWithError("nothing was received");
@@ -214,13 +251,16 @@ void MonitorWindow(benchmark::State& state, bool changing) {
     }
     StreamRun r;
     r.received = received;
-    r.sent = static_cast<long long>(report.sentAt.size());
+    r.sent = std::count_if(report.sentAt.begin(), report.sentAt.end(),
+                           [&](std::int64_t t) { return t >= wallStart && t < wallEnd; });
     r.gridPaintsPerS = static_cast<double>(grid.passes) * 1e9 / wallNs;
     r.logPaintsPerS = static_cast<double>(log.passes) * 1e9 / wallNs;
     r.programCorePercent = 100 * programNs / wallNs;
     r.serverCorePercent = 100 * serverBusyNs / wallNs;
     r.idleCorePercent = 100 * idleNs / 2e9;
     r.server = server.has_value();
+    r.paintCorePercent = 100 * passes.ns / wallNs;
+    r.paintMsPerPass = passes.passes > 0 ? passes.ns / 1e6 / static_cast<double>(passes.passes) : 0;
     if (changing) {
         const std::vector<double> latencies = PaintLatenciesMs(grid.shown, report.sentAt);
         r.latencyP50Ms = Percentile(latencies, 0.5);
@@ -382,6 +422,12 @@ void PrintSummary() {
                                  "for the figure with the display's share)\n");
         }
         PrintRuns(
+            "of the program's share, in the window's paint passes", runs,
+            [](const StreamRun& r) { return r.paintCorePercent; }, " %");
+        PrintRuns(
+            "CPU per paint pass", runs, [](const StreamRun& r) { return r.paintMsPerPass; },
+            " ms");
+        PrintRuns(
             "the same page idle, program and X server", runs,
             [](const StreamRun& r) { return r.idleCorePercent; }, " %");
         if (runs[0].latencyP99Ms > 0) {
@@ -395,7 +441,7 @@ void PrintSummary() {
                 "frame sent to grid paint, max", runs,
                 [](const StreamRun& r) { return r.latencyMaxMs; }, " ms");
         }
-        std::fprintf(stderr, "    packets received / sent:");
+        std::fprintf(stderr, "    packets received / sent in the measured stretch:");
         for (const StreamRun& r : runs)
             std::fprintf(stderr, " %lld/%lld", r.received, r.sent);
         std::fprintf(stderr, "\n");
