@@ -5,9 +5,11 @@
 #include "ui/LevelGrid.h"
 #include "ui/UpDown.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <csignal>
@@ -231,6 +233,49 @@ TEST_F(Monitor, FailedWriteIsLoggedOnceAndStopsTheRecording) {
     EXPECT_EQ(RecordingBytes().size(), 2 * 518);
     // Packets after the failure are monitored again.
     EXPECT_EQ(Cell(1), QStringLiteral("5"));
+}
+
+} // namespace
+
+namespace {
+
+// The level format chosen on the page is kept in config.cfg and shown again at the next start;
+// a word the program does not know there leaves decimal.
+TEST(MonitorLevelFormat, TheChosenFormatIsKeptForTheNextStart) {
+    QTemporaryDir dir;
+    const auto window = [&dir] {
+        auto form = std::make_unique<TForm1>(LoopbackOptions(dir));
+        form->errorDisplay = [](const QString&) {};
+        return form;
+    };
+    {
+        auto form = window();
+        EXPECT_EQ(form->StringGrid->CurrentFormat(), LevelGrid::Format::Decimal);
+        form->ComboBoxLevelFormat->setCurrentIndex(2);
+        emit form->ComboBoxLevelFormat->activated(2); // as the technician's choice
+        EXPECT_EQ(form->StringGrid->CellText(1, 1), QStringLiteral("00"));
+    }
+    QFile config(dir.filePath(QStringLiteral("config.cfg")));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QByteArray text = config.readAll();
+    EXPECT_TRUE(text.contains("[VIEW]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Levels=hex")) << text.toStdString();
+    config.close();
+    {
+        auto form = window();
+        EXPECT_EQ(form->ComboBoxLevelFormat->currentIndex(), 2);
+        EXPECT_EQ(form->StringGrid->CurrentFormat(), LevelGrid::Format::Hex);
+        form->PageControl1->setCurrentWidget(form->TabSheet4);
+        form->NMUDP1DataReceived(ArtDmxDatagram(0x5000, 1, 0, 0, Levels(250)),
+                                 QStringLiteral("10.0.0.1"));
+        form->FlushScreen();
+        EXPECT_EQ(form->StringGrid->CellText(1, 1), QStringLiteral("FA"));
+        EXPECT_EQ(form->StringGrid->CellText(1, 2), QStringLiteral("FB"));
+    }
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("[VIEW]\r\nLevels=octal\r\n");
+    config.close();
+    EXPECT_EQ(window()->StringGrid->CurrentFormat(), LevelGrid::Format::Decimal);
 }
 
 } // namespace
