@@ -82,7 +82,7 @@ int LogView::blockCount() const {
 void LogView::clear() {
     lines_.Clear();
     measured_.fill({}); // lines are numbered from 0 again
-    laidOut_.fill({});
+    drawn_.fill({});
     notice_.clear();
     shown_ = {};
     pacer_->Cancel();
@@ -292,7 +292,7 @@ int LogView::RowRight(int row, int x) const {
 
 void LogView::MeasureFont() {
     measured_.fill({});
-    laidOut_.fill({});
+    drawn_.fill({});
     // The window's font, drawn without the typographic shaping (kerning, ligatures) that
     // costs most of a line's drawing; scripts that need shaping to be legible still get it.
     textFont_ = font();
@@ -305,8 +305,7 @@ void LogView::MeasureFont() {
     const int tallest =
         std::max(metrics.height(), metrics.boundingRect(QStringLiteral("中文Ágj")).height());
     rowHeight_ = std::max(1, std::max(metrics.lineSpacing(), tallest));
-    textTop_ = (rowHeight_ - metrics.height()) / 2;
-    ascent_ = metrics.ascent() + textTop_;
+    ascent_ = metrics.ascent() + (rowHeight_ - metrics.height()) / 2;
     overflow_ = rowHeight_ / 2;
     widest_ = 0;
 }
@@ -336,8 +335,9 @@ void LogView::paintEvent(QPaintEvent* event) {
             } else {
                 painter.setPen(colours.color(QPalette::Text));
             }
-            if (const QStaticText* text = LaidOut(name))
-                painter.drawStaticText(QPointF(x, y + textTop_), *text);
+            const bool selected = hasSelection_ && name >= from && name <= to;
+            if (const QImage* drawn = selected ? nullptr : Drawn(name))
+                painter.drawImage(QPoint(x, y), *drawn);
             else
                 painter.drawText(QPoint(x, y + ascent_), TextOf(name));
             right = RowRight(row, x);
@@ -356,21 +356,32 @@ void LogView::paintEvent(QPaintEvent* event) {
     }
 }
 
-const QStaticText* LogView::LaidOut(qint64 name) const {
+const QImage* LogView::Drawn(qint64 name) const {
     if (name == kNoticeName)
         return nullptr;
-    LaidOutLine& entry = laidOut_[static_cast<std::size_t>(name) % laidOut_.size()];
-    if (entry.name == name)
-        return &entry.text;
+    DrawnLine& entry = drawn_[static_cast<std::size_t>(name) % drawn_.size()];
+    const qreal scale = viewport()->devicePixelRatioF();
+    if (entry.name == name && entry.row.devicePixelRatio() == scale)
+        return &entry.row;
     const QString& text = lines_.At(name);
-    // Control characters (a tab) need the full layout of drawText.
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; }))
+    // Control characters (a tab) need the full layout of drawText; a very long line would
+    // keep much memory for pixels mostly out of view.
+    constexpr int kWidestDrawn = 1600;
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; }) ||
+        TextWidth(name) > kWidestDrawn)
         return nullptr;
+    // The row's height and the text's width, and a little past it where a last glyph may
+    // reach; without an alpha channel, so that it goes onto the window as a plain copy.
     entry.name = name;
-    entry.text.setText(text);
-    entry.text.setTextFormat(Qt::PlainText);
-    entry.text.prepare(QTransform(), textFont_);
-    return &entry.text;
+    entry.row = QImage(static_cast<int>(std::ceil((TextWidth(name) + 4) * scale)),
+                       static_cast<int>(std::ceil(rowHeight_ * scale)), QImage::Format_RGB32);
+    entry.row.setDevicePixelRatio(scale);
+    entry.row.fill(palette().color(QPalette::Base));
+    QPainter painter(&entry.row);
+    painter.setFont(textFont_);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(QPoint(0, ascent_), text);
+    return &entry.row;
 }
 
 void LogView::ScheduleWidthCheck() {
@@ -430,6 +441,10 @@ void LogView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         MeasureFont();
         SetRanges(CurrentView());
+        RepaintAll();
+    } else if (event->type() == QEvent::PaletteChange ||
+               event->type() == QEvent::ActivationChange) {
+        drawn_.fill({}); // in other colours now
         RepaintAll();
     }
 }

@@ -14,7 +14,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
-#include <QStaticText>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -153,15 +153,14 @@ private:
         int width = 0;
     };
     mutable std::array<MeasuredLine, 256> measured_{};
-    // Lines laid out for drawing, by name: a line is laid out once and then only drawn while it
-    // moves up the view, not laid out again for every repaint.
-    struct LaidOutLine {
+    // Lines drawn once, by name: while a line moves up the view its row is a copy of these
+    // pixels; drawing its text again would place and blend every glyph at each repaint.
+    struct DrawnLine {
         qint64 name = -2;
-        QStaticText text;
+        QImage row;
     };
-    mutable std::array<LaidOutLine, 128> laidOut_{};
-    const QStaticText* LaidOut(qint64 name) const; // none for text that needs a full layout
-    int textTop_ = 0;                              // from a row's top to the top of its text
+    mutable std::array<DrawnLine, 128> drawn_{};
+    const QImage* Drawn(qint64 name) const; // none for text that needs a full layout
     // Advances of the Latin-1 characters: log lines are mostly these, and text drawn without
     // shaping is as wide as its characters' advances together.
     std::array<qreal, 128> latinAdvance_{};
