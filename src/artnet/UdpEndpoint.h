@@ -57,6 +57,7 @@ public:
 
     // Datagrams the ring has held at most at once, and those dropped because it was full.
     std::size_t RingHighWater() const { return ring_.HighWater(); }
+    std::size_t RingWaiting() const { return ring_.Waiting(); } // taken, not yet handed out
     std::uint64_t RingDropped() const { return ring_.Dropped(); }
     std::size_t RingDepth() const { return ring_.Capacity(); }
     // Told, at most once a second, how many datagrams were dropped on a full ring since.

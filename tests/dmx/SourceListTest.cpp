@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -253,35 +254,46 @@ TEST(SourceListEndToEnd, TwoSimulatedSourcesThenOneStops) {
     sim::DmxSourcePlayer player(simulator, {{7, 44, 20}, {7, 30, 20}}, QHostAddress::LocalHost,
                                 port);
     player.Start();
-    // One full second counted after the first. The lists refresh with the log and the grid,
-    // which show these streams once a second: what they show was counted up to a second ago.
-    QTest::qWait(1500);
-    const std::int64_t sentBefore[] = {player.Sent(0), player.Sent(1)};
-    QTest::qWait(1100);
-
     const auto row = [&form](const char* ip) -> QTreeWidgetItem* {
         const auto found = form.ListViewSources->findItems(QLatin1String(ip), Qt::MatchExactly, 0);
         return found.isEmpty() ? nullptr : found.first();
     };
     const std::pair<const char*, int> expected[] = {{"127.0.0.2", 44}, {"127.0.0.3", 30}};
+    // Once a full second has been counted, each list shows its source's rate; a loaded machine
+    // may take longer to get there, a wrong count never does.
+    const auto ratesShown = [&] {
+        for (const auto& [ip, rate] : expected) {
+            const QTreeWidgetItem* r = row(ip);
+            if (!r || std::abs(r->text(2).toInt() - rate) > 1)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(ratesShown, 10000))
+        << (row("127.0.0.2") ? row("127.0.0.2")->text(2).toStdString() : "-") << " "
+        << (row("127.0.0.3") ? row("127.0.0.3")->text(2).toStdString() : "-");
+    // Sequence errors: one lost number every 20 packets, as many as were sent by now.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.Sent(1) > 45; }, 10000));
     for (std::size_t k = 0; k < 2; ++k) {
         QTreeWidgetItem* r = row(expected[k].first);
         ASSERT_NE(r, nullptr) << expected[k].first;
-        EXPECT_NEAR(r->text(2).toInt(), expected[k].second, 1) << expected[k].first;
-        const auto gapsBefore = (sentBefore[k] - 1) / 20;
-        const auto gaps = (player.Sent(static_cast<int>(k)) - 1) / 20;
-        EXPECT_GE(r->text(4).toInt(), std::max<std::int64_t>(1, gapsBefore - 1))
+        const auto sent = player.Sent(static_cast<int>(k));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return r->text(4).toInt() >= (sent - 1) / 20 - 1; }, 2000))
+            << expected[k].first << ": " << r->text(4).toStdString();
+        EXPECT_LE(r->text(4).toInt(), (player.Sent(static_cast<int>(k)) - 1) / 20 + 1)
             << expected[k].first;
-        EXPECT_LE(r->text(4).toInt(), gaps + 1) << expected[k].first;
+        EXPECT_GE(r->text(4).toInt(), 1) << expected[k].first;
     }
     EXPECT_EQ(form.LabelSourceWarning->text(),
               QStringLiteral("2 sources send universe 7: merging or a conflict"));
 
     player.Stop(1);
-    QTest::qWait(100);
+    const std::int64_t stopped = player.Sent(1);
     step = std::chrono::seconds(3);
     ASSERT_NE(row("127.0.0.3"), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row("127.0.0.3")->isDisabled(); }, 1500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row("127.0.0.3")->isDisabled(); }, 5000));
+    EXPECT_EQ(player.Sent(1), stopped);
     ASSERT_NE(row("127.0.0.2"), nullptr);
     EXPECT_FALSE(row("127.0.0.2")->isDisabled());
     EXPECT_TRUE(form.LabelSourceWarning->text().isEmpty());

@@ -176,7 +176,10 @@ TEST_F(SourceCount, APacketCountsWhenItArrived) {
     const std::vector<std::uint8_t> d = dmxtest::ArtDmxDatagram(0x5000, 1, 7, 0, {1, 2});
     receiver.writeDatagram(reinterpret_cast<const char*>(d.data()), static_cast<qint64>(d.size()),
                            QHostAddress::LocalHost, form->endpoint()->LocalPort());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // taken, not yet handled
+    // Taken by the receive thread, not yet handled: the event loop does not run meanwhile.
+    for (int waited = 0; form->endpoint()->RingWaiting() == 0 && waited < 5000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(form->endpoint()->RingWaiting(), 0u);
     const std::int64_t beforeHandling = steadyNs();
     const auto heard = [this] {
         return Find(page().sourceLists.Sources, 7, 0x7F000001) != nullptr;

@@ -36,13 +36,20 @@ protected:
         now += stall;
         form->TickTimerFired();
     }
-    int SentCount() {
-        QTest::qWait(50);
+    // The ArtDmx sent since the last call: waits for `expected` (a loaded machine may be slow
+    // to deliver them), then a little longer for any more than that.
+    int SentCount(int expected) {
         int n = 0;
-        while (receiver.hasPendingDatagrams()) {
-            receiver.readDatagram(nullptr, 0);
-            ++n;
-        }
+        const auto take = [&] {
+            while (receiver.hasPendingDatagrams()) {
+                receiver.readDatagram(nullptr, 0);
+                ++n;
+            }
+            return n >= expected;
+        };
+        static_cast<void>(QTest::qWaitFor(take, 5000)); // the count below says what came
+        QTest::qWait(50);
+        take();
         return n;
     }
     int StallLines() { return static_cast<int>(NewLog().filter(QStringLiteral("stalled")).size()); }
@@ -53,13 +60,13 @@ protected:
 TEST_F(TickCatchUp, MissedTicksRunLateWithTheirSceneStepsAndArtDmx) {
     StallThenRun(200ms);
     EXPECT_EQ(page().scenes.Player.FadeTicks, 5u);
-    EXPECT_EQ(SentCount(), 5);
+    EXPECT_EQ(SentCount(5), 5);
 
     StallThenRun(39ms); // not due yet
     EXPECT_EQ(page().scenes.Player.FadeTicks, 5u);
     StallThenRun(1ms);
     EXPECT_EQ(page().scenes.Player.FadeTicks, 6u);
-    EXPECT_EQ(SentCount(), 1);
+    EXPECT_EQ(SentCount(1), 1);
     EXPECT_EQ(StallLines(), 0); // catching up 200 ms is not worth a line
 }
 
@@ -71,7 +78,7 @@ TEST_F(TickCatchUp, MoreThanASecondCaughtUpIsLoggedOnce) {
         StallThenRun(40ms);
     EXPECT_EQ(page().scenes.Player.FadeTicks, 32u);
     EXPECT_EQ(StallLines(), 1);
-    EXPECT_EQ(SentCount(), 32);
+    EXPECT_EQ(SentCount(32), 32);
 }
 
 TEST(TickSchedule, AStallLongerThanTheCatchUpLimitSkipsTheOldestTicks) {
