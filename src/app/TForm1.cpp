@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -119,6 +120,10 @@ TForm1::TForm1(const Options& options) : options_(options) {
     dmx_ = std::make_unique<DmxPage>(*this, static_cast<const DmxPageControls&>(*this),
                                      static_cast<const ViewPageControls&>(*this), *shownPage_,
                                      ComboBoxSend, nodes_->NodeTable(), showOnPatchWindow);
+    dmx_->viewTools.chooseExportFile = [this](const QString& name) {
+        return QFileDialog::getSaveFileName(this, QString(), DataFile(name),
+                                            QStringLiteral("CSV (*.csv)"));
+    };
     iap_ = std::make_unique<IapPage>(*this, static_cast<const IapPageControls&>(*this),
                                      nodes_->NodeTable(), *net_, Edit_dmxuni, ComboBoxSend);
     usart_ =

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -288,7 +289,39 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
         top->addWidget(ComboBoxLevelFormat);
         top->addStretch();
         top->addWidget(ImageC);
-        grid->addLayout(top, 0, 0);
+        // Fault-finding, under the universe box.
+        SpeedButtonFlicker = kit.button(TabSheet4, "SpeedButtonFlicker", QStringLiteral("查找闪烁"),
+                                        QStyle::SP_FileDialogContentsView);
+        new ToggleCaption(SpeedButtonFlicker, QStringLiteral("查找闪烁"),
+                          QStringLiteral("清除标记"));
+        SpeedButtonHold = kit.button(TabSheet4, "SpeedButtonHold", QStringLiteral("保持快照"),
+                                     QStyle::SP_DialogSaveButton);
+        new ToggleCaption(SpeedButtonHold, QStringLiteral("保持快照"), QStringLiteral("释放快照"));
+        LabelCompare = kit.label(TabSheet4, "LabelCompare", QStringLiteral("对比域:"));
+        Edit_compareuni = kit.edit(TabSheet4, "Edit_compareuni", QString());
+        Edit_compareuni->setValidator(new QIntValidator(0, 32767, Edit_compareuni));
+        Edit_compareuni->setMaximumWidth(80);
+        LabelCompare->setBuddy(Edit_compareuni);
+        SpeedButtonExport = kit.button(TabSheet4, "SpeedButtonExport", QStringLiteral("导出"),
+                                       QStyle::SP_DialogSaveButton);
+        LabelViewDetails = kit.label(TabSheet4, "LabelViewDetails", QString());
+        LabelViewDetails->setBuddy(StringGrid);
+        auto* tools = new QHBoxLayout;
+        tools->addWidget(SpeedButtonFlicker);
+        tools->addWidget(SpeedButtonHold);
+        tools->addSpacing(16);
+        tools->addWidget(LabelCompare);
+        tools->addWidget(Edit_compareuni);
+        tools->addSpacing(16);
+        tools->addWidget(SpeedButtonExport);
+        tools->addSpacing(16);
+        // Its text follows the levels many times a second: it never changes the layout.
+        LabelViewDetails->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        tools->addWidget(LabelViewDetails, 1);
+        auto* head = new QVBoxLayout;
+        head->addLayout(top);
+        head->addLayout(tools);
+        grid->addLayout(head, 0, 0);
         grid->addWidget(StringGrid, 1, 0);
         LabelSources = kit.label(TabSheet4, "LabelSources", QStringLiteral("Sources:"));
         LabelSourceWarning = kit.label(TabSheet4, "LabelSourceWarning", QString());

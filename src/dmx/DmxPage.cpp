@@ -16,8 +16,10 @@ DmxPage::DmxPage(PageHost& host, const DmxPageControls& controls, const ViewPage
     : faders(controls, DmxOutputFrame, std::move(showOnPatchWindow)),
       scenes(host, controls, DmxOutputFrame, faders),
       monitor(host, view, shownPage, DmxOutputFrame, faders),
-      sourceLists(host, view, nodes, monitor), host_(host), broadcastBox_(broadcastBox),
-      nodes_(nodes), universe_(host, controls.Edit_dmxuni, controls.UpDowndmxuni, true) {
+      sourceLists(host, view, nodes, monitor), viewTools(host, view, DmxOutputFrame), host_(host),
+      broadcastBox_(broadcastBox), nodes_(nodes),
+      universe_(host, controls.Edit_dmxuni, controls.UpDowndmxuni, true) {
+    monitor.SetTools(&viewTools);
     QObject::connect(controls.SpeedButton11, &QPushButton::clicked, controls.SpeedButton11,
                      Guarded(host_, [this] { SpeedButton11Click(); }));
     // Levels written while the page was hidden (monitor, recording, patch window) show when

@@ -12,6 +12,7 @@
 #include "dmx/UniverseBox.h"
 #include "dmx/ViewMonitor.h"
 #include "dmx/ViewPageControls.h"
+#include "dmx/ViewTools.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,7 @@ public:
     SceneList scenes;
     ViewMonitor monitor;
     SourceLists sourceLists;
+    ViewTools viewTools;
 
     void RefreshFaders() { faders.RefreshFaders(); } // after the patch window wrote the frame
     void SpeedButton11Click();                       // clear

@@ -4,6 +4,7 @@
 #include "dmx/ArtDmxIn.h"
 #include "dmx/LevelText.h"
 #include "dmx/OutputFaders.h"
+#include "dmx/ViewTools.h"
 #include "ui/GuardedSlot.h"
 #include "ui/LevelGrid.h"
 #include "ui/PageHost.h"
@@ -69,12 +70,18 @@ void ViewMonitor::HandleArtDmx(std::span<const std::uint8_t> datagram, const QSt
         RecordPacket(header.sequence, header.universe);
         return;
     }
-    if (header.universe != ViewUniverse())
+    if (header.universe != ViewUniverse()) {
+        if (tools_)
+            tools_->OtherPacket(header.universe,
+                                datagram.subspan(artnet::kDmxDataOffset, data.channels));
         return;
+    }
     // Built in one piece: the line of every packet.
     host_.LogBatched(QStringLiteral("Receive from IP") % fromIp % QStringLiteral(" OpDmx:") %
                      dmx::LevelText(header.sequence));
     dmx::ApplyArtDmxLevels(datagram, data.channels, frame_);
+    if (tools_)
+        tools_->WatchedPacket();
     ScheduleGridRefresh();
 }
 
@@ -99,10 +106,15 @@ bool ViewMonitor::TakeDueRefresh() {
 void ViewMonitor::FlushScreen() {
     if (TakeDueRefresh())
         UpdateScreen();
+    if (tools_)
+        tools_->Refresh();
 }
 
 bool ViewMonitor::FlushScreenFromTick() {
-    return TakeDueRefresh() && controls_.StringGrid->SetLevels(frame_) > 0;
+    const bool changed = TakeDueRefresh() && controls_.StringGrid->SetLevels(frame_) > 0;
+    if (tools_ && shownPage_->Is(controls_.TabSheet4))
+        tools_->Refresh();
+    return changed;
 }
 
 void ViewMonitor::SetTickRefreshes(bool ticking) {

@@ -13,6 +13,7 @@
 #include <span>
 
 class OutputFaders;
+class ViewTools;
 class PageHost;
 class ShownPage;
 
@@ -34,6 +35,8 @@ public:
     bool FlushScreenFromTick();
     // While the window's tick runs, it refreshes the grid, and no timer is needed.
     void SetTickRefreshes(bool ticking);
+    // The fault-finding tools see every packet the monitor takes, and follow the screen.
+    void SetTools(ViewTools* tools) { tools_ = tools; }
     void SpeedButton23Click();    // record / stop
     std::uint16_t ViewUniverse(); // the box's universe, or the last valid one
 
@@ -51,4 +54,5 @@ private:
     QTimer gridRefresh_;
     bool refreshDue_ = false; // levels came since the grid last took the frame
     bool tickRefreshes_ = false;
+    ViewTools* tools_ = nullptr;
 };

@@ -21,6 +21,13 @@ struct ViewPageControls {
     // How levels read: decimal, percent or hexadecimal.
     QLabel* LabelLevelFormat = nullptr;
     QComboBox* ComboBoxLevelFormat = nullptr;
+    // Fault-finding: the flicker finder, a held snapshot, a compared universe, the exports, and
+    // the line of details for the channel chosen in the grid.
+    QPushButton *SpeedButtonFlicker = nullptr, *SpeedButtonHold = nullptr,
+                *SpeedButtonExport = nullptr;
+    QLabel* LabelCompare = nullptr;
+    QLineEdit* Edit_compareuni = nullptr;
+    QLabel* LabelViewDetails = nullptr;
     QPushButton *SpeedButton23 = nullptr, *SpeedButton24 = nullptr;
     QLabel* ImageC = nullptr;
     // Under the grid: who sends the watched universe.

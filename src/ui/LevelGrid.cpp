@@ -264,8 +264,45 @@ void LevelGrid::UpdateScrollBars() {
     columns->setSingleStep(columnWidth_);
 }
 
+QColor LevelGrid::MarkColour(Mark mark) {
+    switch (mark) {
+    case Mark::Up:
+        return QColor(0x5c, 0xc8, 0x5c);
+    case Mark::Down:
+        return QColor(0xf0, 0x6a, 0x5f);
+    case Mark::Back:
+        return QColor(0xf2, 0xc0, 0x37);
+    case Mark::Differs:
+        return QColor(0x6c, 0xa0, 0xf5);
+    case Mark::None:
+        break;
+    }
+    return {};
+}
+
+void LevelGrid::SetMark(int channel, Mark mark) {
+    if (channel < 1 || channel > kChannels)
+        return;
+    Mark& now = marks_[static_cast<std::size_t>(channel - 1)];
+    if (now == mark)
+        return;
+    now = mark;
+    RepaintChannel(channel);
+}
+
+LevelGrid::Mark LevelGrid::MarkOf(int channel) const {
+    if (channel < 1 || channel > kChannels)
+        return Mark::None;
+    return marks_[static_cast<std::size_t>(channel - 1)];
+}
+
+void LevelGrid::ClearMarks() {
+    for (int channel = 1; channel <= kChannels; ++channel)
+        SetMark(channel, Mark::None);
+}
+
 void LevelGrid::PaintCell(QPainter& painter, const QRect& rect, const QStaticText& text,
-                          bool heading, bool current) const {
+                          bool heading, bool current, Mark mark) const {
     const QPalette& colours = palette();
     const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
                                        : isActiveWindow() ? QPalette::Active
@@ -276,12 +313,18 @@ void LevelGrid::PaintCell(QPainter& painter, const QRect& rect, const QStaticTex
         fill = QPalette::Highlight;
         ink = QPalette::HighlightedText;
     }
-    painter.fillRect(rect, colours.brush(group, fill));
+    if (mark != Mark::None && !current) {
+        // A fixed light colour under dark ink, readable on any palette.
+        painter.fillRect(rect, MarkColour(mark));
+        ink = QPalette::NoRole;
+    } else {
+        painter.fillRect(rect, colours.brush(group, fill));
+    }
     // The grid lines: each cell draws its right and bottom edge.
     painter.setPen(colours.color(group, QPalette::Mid));
     painter.drawLine(rect.topRight(), rect.bottomRight());
     painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-    painter.setPen(colours.color(group, ink));
+    painter.setPen(ink == QPalette::NoRole ? QColor(Qt::black) : colours.color(group, ink));
     const QSizeF size = text.size();
     const QPointF at(rect.x() + std::floor((rect.width() - size.width()) / 2),
                      rect.y() + std::floor((rect.height() - size.height()) / 2));
@@ -309,7 +352,8 @@ void LevelGrid::paintEvent(QPaintEvent* event) {
     const QRect area = LevelArea();
     const QRegion levels = region & area & grid;
     if (!levels.isEmpty()) {
-        // Each cell is its level's drawn cell, copied; the one under the keyboard mark is drawn.
+        // Each cell is its level's drawn cell, copied; marked ones and the one under the
+        // keyboard mark are drawn.
         painter.setClipRect(area);
         const QRect bounds = levels.boundingRect();
         const int rowEnd = firstRow(bounds.bottom()), columnEnd = firstColumn(bounds.right());
@@ -320,8 +364,9 @@ void LevelGrid::paintEvent(QPaintEvent* event) {
                     continue;
                 const int channel = ChannelAt(r, c);
                 const std::uint8_t level = levels_[static_cast<std::size_t>(channel - 1)];
-                if (channel == current_)
-                    PaintCell(painter, cell, levelTexts_[level], false, true);
+                const Mark mark = marks_[static_cast<std::size_t>(channel - 1)];
+                if (channel == current_ || mark != Mark::None)
+                    PaintCell(painter, cell, levelTexts_[level], false, channel == current_, mark);
                 else
                     painter.drawImage(cell.topLeft(), levelCells_,
                                       QRect((level % 16) * cellWidth_, (level / 16) * cellHeight_,

@@ -12,6 +12,7 @@
 // 16 × (r − 1) + c, as the text grid it replaced numbered them.
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QImage>
 #include <QStaticText>
 
@@ -25,6 +26,10 @@ class LevelGrid : public QAbstractScrollArea {
 public:
     static constexpr int kRows = 32, kColumns = 16, kChannels = kRows * kColumns;
     enum class Format { Decimal, Percent, Hex };
+    // A cell's mark, drawn as its background: how a channel moved since the flicker finder was
+    // armed, or that it differs from the universe compared with.
+    enum class Mark : std::uint8_t { None, Up, Down, Back, Differs };
+    static QColor MarkColour(Mark mark);
     static QString LevelText(std::uint8_t level, Format format);
 
     explicit LevelGrid(QWidget* parent = nullptr);
@@ -41,6 +46,10 @@ public:
     std::uint8_t Level(int channel) const; // 1 … 512
     void SetFormat(Format format);
     Format CurrentFormat() const { return format_; }
+
+    void SetMark(int channel, Mark mark); // 1 … 512; repaints the cell when the mark changes
+    Mark MarkOf(int channel) const;
+    void ClearMarks();
 
     // Every column as wide, the headings' included.
     int columnWidth(int column) const;
@@ -88,10 +97,11 @@ private:
     void RepaintChannel(int channel);
     QRect LevelArea() const; // the viewport under and right of the headings
     void PaintCell(QPainter& painter, const QRect& rect, const QStaticText& text, bool heading,
-                   bool current) const;
+                   bool current, Mark mark = Mark::None) const;
     void ReportCurrentLevel() const;
 
     std::array<std::uint8_t, kChannels> levels_{};
+    std::array<Mark, kChannels> marks_{};
     Format format_ = Format::Decimal;
     std::array<QStaticText, 256> levelTexts_;
     std::array<QStaticText, kColumns + kRows> headingTexts_; // columns, then rows
