@@ -297,6 +297,8 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
         SpeedButtonHold = kit.button(TabSheet4, "SpeedButtonHold", QStringLiteral("保持快照"),
                                      QStyle::SP_DialogSaveButton);
         new ToggleCaption(SpeedButtonHold, QStringLiteral("保持快照"), QStringLiteral("释放快照"));
+        SpeedButtonHistory = kit.button(TabSheet4, "SpeedButtonHistory", QStringLiteral("通道历史"),
+                                        QStyle::SP_FileDialogDetailedView);
         LabelCompare = kit.label(TabSheet4, "LabelCompare", QStringLiteral("对比域:"));
         Edit_compareuni = kit.edit(TabSheet4, "Edit_compareuni", QString());
         Edit_compareuni->setValidator(new QIntValidator(0, 32767, Edit_compareuni));
@@ -309,6 +311,7 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
         auto* tools = new QHBoxLayout;
         tools->addWidget(SpeedButtonFlicker);
         tools->addWidget(SpeedButtonHold);
+        tools->addWidget(SpeedButtonHistory);
         tools->addSpacing(16);
         tools->addWidget(LabelCompare);
         tools->addWidget(Edit_compareuni);

@@ -51,11 +51,12 @@ void TForm1::DispatchArtNet(const QString& fromIp) {
     case artnet::Route::Rdm:
         rdm_->HandleRdmResponse(datagram, fromIp);
         break;
-    case artnet::Route::Dmx:
+    case artnet::Route::Dmx: {
+        const std::int64_t arrivalNs = ArrivalNs();
         if (options_.countSources)
-            dmx_->sourceLists.CountSource(datagram, fromIp, ArrivalNs());
-        dmx_->monitor.HandleArtDmx(datagram, fromIp);
-        break;
+            dmx_->sourceLists.CountSource(datagram, fromIp, arrivalNs);
+        dmx_->monitor.HandleArtDmx(datagram, fromIp, arrivalNs);
+    } break;
     case artnet::Route::Drop:
         break;
     }

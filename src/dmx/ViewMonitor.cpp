@@ -53,7 +53,8 @@ std::uint16_t ViewMonitor::ViewUniverse() {
     return universe_.Universe();
 }
 
-void ViewMonitor::HandleArtDmx(std::span<const std::uint8_t> datagram, const QString& fromIp) {
+void ViewMonitor::HandleArtDmx(std::span<const std::uint8_t> datagram, const QString& fromIp,
+                               std::int64_t arrivalNs) {
     if (!shownPage_->Is(controls_.TabSheet4))
         return;
     const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(datagram);
@@ -81,7 +82,7 @@ void ViewMonitor::HandleArtDmx(std::span<const std::uint8_t> datagram, const QSt
                      dmx::LevelText(header.sequence));
     dmx::ApplyArtDmxLevels(datagram, data.channels, frame_);
     if (tools_)
-        tools_->WatchedPacket();
+        tools_->WatchedPacket(arrivalNs);
     ScheduleGridRefresh();
 }
 

@@ -26,7 +26,9 @@ public:
 
     dmx::RecordingWriter RecordingFile; // recording exactly while open
 
-    void HandleArtDmx(std::span<const std::uint8_t> datagram, const QString& fromIp);
+    // arrivalNs: when the datagram came (steady clock); 0 when not known.
+    void HandleArtDmx(std::span<const std::uint8_t> datagram, const QString& fromIp,
+                      std::int64_t arrivalNs = 0);
     // The grid follows the frame once per tick while levels arrive: only the cells whose level
     // changed are repainted, and a tick without new levels paints nothing.
     void UpdateScreen();

@@ -24,7 +24,7 @@ struct ViewPageControls {
     // Fault-finding: the flicker finder, a held snapshot, a compared universe, the exports, and
     // the line of details for the channel chosen in the grid.
     QPushButton *SpeedButtonFlicker = nullptr, *SpeedButtonHold = nullptr,
-                *SpeedButtonExport = nullptr;
+                *SpeedButtonHistory = nullptr, *SpeedButtonExport = nullptr;
     QLabel* LabelCompare = nullptr;
     QLineEdit* Edit_compareuni = nullptr;
     QLabel* LabelViewDetails = nullptr;

@@ -1,5 +1,6 @@
 #include "dmx/ViewTools.h"
 
+#include "dmx/ChannelHistoryWindow.h"
 #include "files/SafeSave.h"
 #include "ui/GuardedSlot.h"
 #include "ui/LevelGrid.h"
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace {
@@ -66,6 +68,9 @@ ViewTools::ViewTools(PageHost& host, const ViewPageControls& controls, const dmx
                      Guarded(host_, [this] { SpeedButtonFlickerClick(); }));
     QObject::connect(controls_.SpeedButtonHold, &QPushButton::clicked, controls_.SpeedButtonHold,
                      Guarded(host_, [this] { SpeedButtonHoldClick(); }));
+    QObject::connect(controls_.SpeedButtonHistory, &QPushButton::clicked,
+                     controls_.SpeedButtonHistory,
+                     Guarded(host_, [this] { SpeedButtonHistoryClick(); }));
     QObject::connect(controls_.Edit_compareuni, &QLineEdit::textChanged, controls_.Edit_compareuni,
                      [this](const QString& text) {
                          bool ok = false;
@@ -104,9 +109,26 @@ std::optional<std::uint16_t> ViewTools::ComparedUniverse() const {
     return compared_;
 }
 
-void ViewTools::WatchedPacket() {
+void ViewTools::WatchedPacket(std::int64_t arrivalNs) {
     if (flicker_.Take(frame_) || compared_)
         marksDue_ = true;
+    if (history_) {
+        if (arrivalNs == 0)
+            arrivalNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+        history_->History.Record(arrivalNs, frame_);
+    }
+}
+
+void ViewTools::SpeedButtonHistoryClick() {
+    if (!history_) {
+        history_ = new ChannelHistoryWindow(host_, controls_.TabSheet4->window());
+        history_->chooseExportFile = [this](const QString& name) {
+            return chooseExportFile ? chooseExportFile(name) : QString();
+        };
+    }
+    history_->Open(controls_.StringGrid->CurrentChannel());
 }
 
 void ViewTools::OtherPacket(std::uint16_t universe, std::span<const std::uint8_t> levels) {
@@ -145,6 +167,8 @@ void ViewTools::ShowMarks() {
 void ViewTools::Refresh() {
     if (marksDue_)
         ShowMarks();
+    if (history_ && ++refreshes_ % 2 == 0)
+        history_->Refresh();
     const QString details = Details();
     if (controls_.LabelViewDetails->text() != details)
         controls_.LabelViewDetails->setText(details);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 
+class ChannelHistoryWindow;
 class PageHost;
 
 class ViewTools {
@@ -27,13 +28,15 @@ public:
 
     // Per received packet: of the watched universe (its levels already in the frame), or of
     // any other (kept when it is the compared one).
-    void WatchedPacket();
+    void WatchedPacket(std::int64_t arrivalNs = 0);
     void OtherPacket(std::uint16_t universe, std::span<const std::uint8_t> levels);
     // From the tick: the line of details follows the levels.
     void Refresh();
 
     void SpeedButtonFlickerClick(); // arm / clear
     void SpeedButtonHoldClick();    // hold / release
+    void SpeedButtonHistoryClick(); // the channel history window, made when first opened
+    ChannelHistoryWindow* History() const { return history_; }
     enum class Export { Levels, Sources, Universes };
     // Writes the CSV through the safe save; false (and a log line) when it failed.
     bool ExportTo(Export what, const QString& path);
@@ -55,4 +58,6 @@ private:
     std::optional<dmx::DmxFrame> held_;
     QString heldAt_;
     bool marksDue_ = false;
+    ChannelHistoryWindow* history_ = nullptr;
+    int refreshes_ = 0;
 };
