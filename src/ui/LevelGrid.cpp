@@ -313,10 +313,14 @@ void LevelGrid::PaintCell(QPainter& painter, const QRect& rect, const QStaticTex
         fill = QPalette::Highlight;
         ink = QPalette::HighlightedText;
     }
-    if (mark != Mark::None && !current) {
-        // A fixed light colour under dark ink, readable on any palette.
+    if (mark != Mark::None) {
+        // A fixed light colour under dark ink, readable on any palette; the keyboard mark
+        // frames it.
         painter.fillRect(rect, MarkColour(mark));
         ink = QPalette::NoRole;
+        if (current)
+            painter.fillRect(rect.adjusted(0, 0, 0, -rect.height() + 3),
+                             colours.brush(group, QPalette::Highlight));
     } else {
         painter.fillRect(rect, colours.brush(group, fill));
     }

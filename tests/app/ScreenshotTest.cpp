@@ -8,6 +8,7 @@
 #include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
+#include "dmx/ChannelHistoryWindow.h"
 #include "dmx/DmxPage.h"
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
@@ -142,6 +143,47 @@ TEST(Screenshots, DISABLED_EveryPageOfBothWindowsInChineseAndEnglish) {
         ASSERT_TRUE(
             Save(form, out, QStringLiteral("view-scrolled-%1.png").arg(QLatin1String(suffix))));
         consoles.stop();
+        rows->setValue(0);
+
+        // Fault-finding: a console whose levels stand still but for channel 7, which blips now
+        // and then, and another on universe 1 that differs from it in three channels.
+        QTimer steady;
+        steady.setTimerType(Qt::PreciseTimer);
+        int tick = 0;
+        QObject::connect(&steady, &QTimer::timeout, &steady, [&] {
+            ++tick;
+            std::vector<std::uint8_t> levels = Chase(0, 0);
+            levels[6] = tick % 15 == 0 ? 255 : levels[6];
+            levels[20] = static_cast<std::uint8_t>(tick * 3); // a fade that keeps going up
+            sim::SendArtDmx(simulator.node(1), 0, levels, QHostAddress::LocalHost, port);
+            levels[33] ^= 0x40;
+            levels[70] = 0;
+            levels[300] = 255;
+            sim::SendArtDmx(simulator.node(2), 1, levels, QHostAddress::LocalHost, port);
+        });
+        steady.start(23);
+        QTest::qWait(500);
+        QTest::mouseClick(form.SpeedButtonFlicker, Qt::LeftButton);
+        form.Edit_compareuni->setText(QStringLiteral("1"));
+        QTest::qWait(1500);
+        form.StringGrid->SetCurrentChannel(7);
+        ASSERT_TRUE(
+            Save(form, out, QStringLiteral("view-tools-%1.png").arg(QLatin1String(suffix))));
+        form.dmx().viewTools.SpeedButtonHistoryClick();
+        ChannelHistoryWindow* history = form.dmx().viewTools.History();
+        ASSERT_NE(history, nullptr);
+        history->ChannelsBox()->setText(QStringLiteral("7, 21, 34"));
+        history->Follow(history->ChannelsBox()->text());
+        history->Plot()->Zoom(0.1); // the last 6 s
+        QTest::qWait(2000);
+        steady.stop();
+        QTest::qWait(400); // a pause the gaps show
+        steady.start(23);
+        QTest::qWait(1000);
+        ASSERT_TRUE(
+            Save(*history, out, QStringLiteral("view-history-%1.png").arg(QLatin1String(suffix))));
+        steady.stop();
+        history->close();
 
         form.rdm().OpenPatchWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&patch));
