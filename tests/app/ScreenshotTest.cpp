@@ -15,6 +15,7 @@
 #include "sim/DmxSource.h"
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
+#include "ui/HistoryPlot.h"
 #include "ui/LevelGrid.h"
 
 #include <gtest/gtest.h>
