@@ -6,6 +6,8 @@
 //  - CPU of the program and, under X (`xvfb-run -a` with QT_QPA_PLATFORM=xcb), of the X
 //    server, as a share of one core over the measured stretch;
 //  - with changing levels, how long after a frame left the sender the grid began painting it.
+// The changing stream is measured once more with the channel history recording 8 channels (its
+// window closed): recording costs a copy of 8 levels per packet.
 // Then the log box's memory: resident memory per received-packet line and with the box at its
 // cap of 100,000 lines.
 // The machine is shared: compare within one run.
@@ -18,6 +20,8 @@
 #include "common/FloodTraffic.h"
 #include "common/QtBenchMain.h"
 #include "common/Spawn.h"
+#include "dmx/ChannelHistoryWindow.h"
+#include "dmx/DmxPage.h"
 #include "ui/LevelGrid.h"
 #include "ui/LogView.h"
 
@@ -201,7 +205,7 @@ const char* StreamName(bool changing) {
     return changing ? "all 512 levels changing" : "levels standing still";
 }
 
-void MonitorWindow(benchmark::State& state, bool changing) {
+void MonitorWindow(benchmark::State& state, bool changing, bool withHistory) {
     QTemporaryDir dir;
     TForm1::Options o = BenchWindowOptions(dir);
     o.startTick = true;
@@ -209,6 +213,12 @@ void MonitorWindow(benchmark::State& state, bool changing) {
     form.errorDisplay = [](const QString&) {};
     form.Edit_viewuni->setText(QString::number(kMonitoredUniverse));
     form.PageControl1->setCurrentWidget(form.TabSheet4);
+    if (withHistory) {
+        // Eight channels recorded at the packet rate, the history window closed.
+        form.dmx().viewTools.SpeedButtonHistoryClick();
+        form.dmx().viewTools.History()->Follow(QStringLiteral("1, 2, 3, 4, 100, 200, 300, 512"));
+        form.dmx().viewTools.History()->close();
+    }
     long long received = 0;
     form.endpoint()->SetReceiver([&](std::span<const std::uint8_t> d, const QString& from) {
         ++received;
@@ -267,7 +277,9 @@ void MonitorWindow(benchmark::State& state, bool changing) {
         r.latencyP99Ms = Percentile(latencies, 0.99);
         r.latencyMaxMs = Percentile(latencies, 1.0);
     }
-    g_window[StreamName(changing)].push_back(r);
+    g_window[std::string(StreamName(changing)) +
+             (withHistory ? ", history recording 8 channels" : "")]
+        .push_back(r);
     state.counters["grid_paints_per_s"] = r.gridPaintsPerS;
     state.counters["log_paints_per_s"] = r.logPaintsPerS;
     state.counters["program_core_pct"] = r.programCorePercent;
@@ -296,14 +308,15 @@ void MonitorBareReceiver(benchmark::State& state, bool changing) {
     state.counters["packets"] = static_cast<double>(received);
 }
 
-// range(0): 1 changing levels, 0 still; range(1): 0 the bare receiver, 1 the window;
+// range(0): 1 changing levels, 0 still, 2 changing with the channel history recording;
+// range(1): 0 the bare receiver, 1 the window;
 // range(2): the repetition. The two receivers take turns within each repetition.
 void BM_Monitor(benchmark::State& state) {
-    const bool changing = state.range(0) == 1;
+    const bool changing = state.range(0) >= 1;
     if (state.range(1) == 0)
         MonitorBareReceiver(state, changing);
     else
-        MonitorWindow(state, changing);
+        MonitorWindow(state, changing, state.range(0) == 2);
 }
 BENCHMARK(BM_Monitor)->Apply([](benchmark::internal::Benchmark* b) {
     for (std::int64_t changing : {1, 0})
@@ -425,8 +438,7 @@ void PrintSummary() {
             "of the program's share, in the window's paint passes", runs,
             [](const StreamRun& r) { return r.paintCorePercent; }, " %");
         PrintRuns(
-            "CPU per paint pass", runs, [](const StreamRun& r) { return r.paintMsPerPass; },
-            " ms");
+            "CPU per paint pass", runs, [](const StreamRun& r) { return r.paintMsPerPass; }, " ms");
         PrintRuns(
             "the same page idle, program and X server", runs,
             [](const StreamRun& r) { return r.idleCorePercent; }, " %");
