@@ -9,11 +9,15 @@
 #include "dmx/SourceTable.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <malloc.h>
@@ -91,11 +95,10 @@ void BM_MonitorOtherUniverse(benchmark::State& state) {
 BENCHMARK(BM_MonitorOtherUniverse);
 
 // Memory while monitoring: the log box is full (100,000 lines) and drops its oldest; what the
-// process keeps growing by per further line, as MB per hour at 44 packets/s, both resident
-// (what the system sees) and in use on the heap (what the program holds, free of allocator
-// caching). Lines come two per flush, as the tick shows them at 44 packets/s. Two stretches
-// after the box is full: growth that goes on shows in the second, what only settles (caches,
-// the allocator's free lists) in the first alone.
+// process grows by over a stretch of NOVAGATE_MEMORY_MINUTES (default 5) of 44 packets/s in
+// real time, with the window's own tick showing the lines, both resident (what the system
+// sees) and in use on the heap (what the program holds, free of allocator caching). The figure
+// is for that stretch alone: nothing is projected to a longer one.
 struct Memory {
     long long resident = 0, heap = 0;
 };
@@ -113,45 +116,60 @@ Memory MemoryNow() {
     return m;
 }
 
-void BM_MonitorMemoryPerHour(benchmark::State& state) {
+double MemoryMinutes() {
+    const QByteArray text = qgetenv("NOVAGATE_MEMORY_MINUTES");
+    return text.isEmpty() ? 5.0 : text.toDouble();
+}
+
+void BM_MonitorMemoryOverStretch(benchmark::State& state) {
     QTemporaryDir dir;
-    auto form = MakeBenchWindow(dir);
-    form->PageControl1->setCurrentWidget(form->TabSheet4);
+    TForm1::Options o = BenchWindowOptions(dir);
+    o.startTick = true;
+    TForm1 form(o);
+    form.errorDisplay = [](const QString&) {};
+    form.PageControl1->setCurrentWidget(form.TabSheet4);
     const std::vector<std::uint8_t> datagrams[2] = {ArtDmxDatagram(1), ArtDmxDatagram(2)};
     const QString from = QStringLiteral("2.0.0.10");
-    std::size_t i = 0;
-    auto feed = [&](int packets) {
-        for (int n = 0; n < packets; ++n) {
-            form->NMUDP1DataReceived(datagrams[i++ & 1], from);
-            if (n % 2 == 1)
-                form->FlushScreen();
-            if (n % 200 == 0)
-                QApplication::processEvents(); // paints, as the event loop would
-        }
-        form->FlushScreen();
-    };
-    constexpr int kStretch = 300000; // lines; about two hours at 44 packets/s
-    feed(MessageLog::kScreenLines + 2000);
-    const Memory full = MemoryNow();
-    feed(kStretch);
-    const Memory first = MemoryNow();
-    for (auto _ : state)
-        feed(kStretch);
-    const Memory second = MemoryNow();
-    auto perLine = [&](long long from, long long to) {
-        return static_cast<double>(to - from) / kStretch;
-    };
-    const double residentPerLine = perLine(first.resident, second.resident);
-    const double heapPerLine = perLine(first.heap, second.heap);
-    state.counters["bytes_per_line"] = residentPerLine;
-    state.counters["MB_per_hour_at_44"] = residentPerLine * 44 * 3600 / 1e6;
-    state.counters["heap_bytes_per_line"] = heapPerLine;
-    state.counters["heap_MB_per_hour_at_44"] = heapPerLine * 44 * 3600 / 1e6;
-    state.counters["first_stretch_bytes_per_line"] = perLine(full.resident, first.resident);
-    state.counters["first_stretch_heap_bytes_per_line"] = perLine(full.heap, first.heap);
-    state.counters["resident_MB"] = static_cast<double>(second.resident) / 1e6;
+    long long fed = 0;
+    // The box filled at full speed first: the stretch starts with it dropping its oldest line.
+    for (int n = 0; n < MessageLog::kScreenLines + 2000; ++n) {
+        form.NMUDP1DataReceived(datagrams[fed++ & 1], from);
+        if (n % 200 == 0)
+            QApplication::processEvents();
+    }
+    form.FlushScreen();
+    QApplication::processEvents();
+
+    const double seconds = MemoryMinutes() * 60;
+    const Memory start = MemoryNow();
+    long long packets = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer pace;
+        pace.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&pace, &QTimer::timeout, &loop, [&] {
+            const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            for (; packets < static_cast<long long>(44 * std::min(elapsed, seconds)); ++packets)
+                form.NMUDP1DataReceived(datagrams[fed++ & 1], from);
+            if (elapsed >= seconds)
+                loop.quit();
+        });
+        pace.start(5);
+        loop.exec();
+    }
+    const Memory end = MemoryNow();
+    state.SetLabel(
+        QStringLiteral("stretch of %1 min at 44 packets/s").arg(MemoryMinutes()).toStdString());
+    state.counters["stretch_minutes"] = MemoryMinutes();
+    state.counters["packets"] = static_cast<double>(packets);
+    state.counters["resident_MB_grown_in_stretch"] =
+        static_cast<double>(end.resident - start.resident) / 1e6;
+    state.counters["heap_MB_grown_in_stretch"] = static_cast<double>(end.heap - start.heap) / 1e6;
+    state.counters["resident_MB"] = static_cast<double>(end.resident) / 1e6;
 }
-BENCHMARK(BM_MonitorMemoryPerHour)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MonitorMemoryOverStretch)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Who sends what: the bookkeeping of one ArtDmx, alone, without the receive path around it.
 // Packets go round robin over `universes` x `sources`; each source sees, from one of its

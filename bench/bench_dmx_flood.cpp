@@ -4,7 +4,9 @@
 //  - Flood: a second process floods the UDP port over loopback with ArtDmx of other universes
 //    and 44 packets/s of the monitored one; the window on the VIEW page, with and without its
 //    count of who sends what, against the bare receiver, the three taking turns. A rate counts
-//    as lossless only if all its repetitions, and all those of every lower rate, lost nothing.
+//    as reached only if the sender really sent it and nothing was lost in every repetition of
+//    it and of every lower rate (common/FloodVerdict.h). NOVAGATE_FLOOD_LOSE=<rate>:<repetition>
+//    counts 5 datagrams of that repetition as lost, to show the verdict stopping below it.
 //  - Source bookkeeping: CPU per packet of the window's receive path with the count of who
 //    sends what minus the same without it, datagrams handed in directly (no socket).
 // The VIEW page watching one universe at 44 frames/s is measured by bench_monitor.
@@ -16,6 +18,7 @@
 #include "artnet/UdpEndpoint.h"
 #include "common/BenchWindow.h"
 #include "common/FloodTraffic.h"
+#include "common/FloodVerdict.h"
 #include "common/QtBenchMain.h"
 #include "common/Spawn.h"
 #include "dmx/DmxPage.h"
@@ -114,11 +117,6 @@ std::unique_ptr<TForm1> MakeWindow(const QTemporaryDir& dir, std::uint16_t remot
 
 // --- results --------------------------------------------------------------------------------
 
-struct FloodRun {
-    long long sent = 0, received = 0;
-    std::size_t ringHighWater = 0;
-    bool lossless() const { return sent > 0 && received == sent; }
-};
 std::map<std::string, std::map<std::int64_t, std::vector<FloodRun>>> g_flood; // what, rate
 std::map<std::string, std::vector<double>> g_bookkeepingNs; // mix, per packet; on minus off
 struct TickRun {
@@ -128,6 +126,26 @@ struct TickRun {
 std::map<std::string, std::vector<TickRun>> g_ticks; // what
 
 // --- flood ----------------------------------------------------------------------------------
+
+constexpr int kRepetitions = 3;
+constexpr int kInjectedLoss = 5;
+
+// Datagrams counted as lost in this repetition, from NOVAGATE_FLOOD_LOSE=<rate>:<repetition>.
+long long InjectedLoss(std::int64_t rate, std::int64_t repetition) {
+    long long r = 0, p = 0;
+    const QByteArray text = qgetenv("NOVAGATE_FLOOD_LOSE");
+    if (std::sscanf(text.constData(), "%lld:%lld", &r, &p) == 2 && r == rate && p == repetition)
+        return kInjectedLoss;
+    return 0;
+}
+
+void Record(benchmark::State& state, const std::string& what, FloodRun r) {
+    r.received -= InjectedLoss(state.range(0), state.range(2));
+    g_flood[what][state.range(0)].push_back(r);
+    state.counters["sent"] = static_cast<double>(r.sent);
+    state.counters["received"] = static_cast<double>(r.received);
+    state.counters["lost"] = static_cast<double>(r.sent - r.received);
+}
 
 const char* const kViewCounted = "VIEW page, sources counted";
 const char* const kViewNotCounted = "VIEW page, sources not counted";
@@ -156,12 +174,10 @@ void FloodViewPage(benchmark::State& state, bool counted) {
         state.SkipWithError("the sending process reported nothing");
         return;
     }
-    FloodRun r{static_cast<long long>(other + monitored), received,
-               form->endpoint()->RingHighWater()};
-    g_flood[counted ? kViewCounted : kViewNotCounted][state.range(0)].push_back(r);
-    state.counters["sent"] = static_cast<double>(r.sent);
-    state.counters["lost"] = static_cast<double>(r.sent - r.received);
-    state.counters["ring_high_water"] = static_cast<double>(r.ringHighWater);
+    Record(state, counted ? kViewCounted : kViewNotCounted,
+           {static_cast<long long>(other), static_cast<long long>(other + monitored), received,
+            form->endpoint()->RingHighWater()});
+    state.counters["ring_high_water"] = static_cast<double>(form->endpoint()->RingHighWater());
     state.counters["ring_dropped"] = static_cast<double>(form->endpoint()->RingDropped());
 }
 
@@ -179,10 +195,9 @@ void FloodBareReceiver(benchmark::State& state) {
         state.SkipWithError("a helper process reported nothing");
         return;
     }
-    FloodRun r{static_cast<long long>(other + monitored), b.received, 0};
-    g_flood["bare receiver"][state.range(0)].push_back(r);
-    state.counters["sent"] = static_cast<double>(r.sent);
-    state.counters["lost"] = static_cast<double>(r.sent - r.received);
+    Record(
+        state, "bare receiver",
+        {static_cast<long long>(other), static_cast<long long>(other + monitored), b.received, 0});
 }
 
 const std::vector<std::int64_t> kRates = {50000,  100000, 150000, 200000,
@@ -201,7 +216,7 @@ void BM_Flood(benchmark::State& state) {
 // the same load on the shared machine.
 void RegisterFlood(benchmark::internal::Benchmark* b) {
     for (std::int64_t rate : kRates)
-        for (std::int64_t repetition = 0; repetition < 3; ++repetition)
+        for (std::int64_t repetition = 0; repetition < kRepetitions; ++repetition)
             for (std::int64_t receiver = 0; receiver < 3; ++receiver)
                 b->Args({rate, receiver, repetition});
     b->ArgNames({"other_per_s", "receiver", "repetition"})
@@ -396,25 +411,6 @@ CpuSample SampleCpu() {
 
 CpuSample g_start;
 
-// The highest rate at which every repetition, and every repetition of each lower rate, lost
-// nothing (0: none).
-std::int64_t HighestLossless(const std::map<std::int64_t, std::vector<FloodRun>>& byRate,
-                             int* repetitions) {
-    // Rates in ascending order; the first that lost anything ends the search, so a lucky
-    // higher rate after a lossy one is not reported.
-    std::int64_t best = 0;
-    for (const auto& [rate, runs] : byRate) {
-        const bool all =
-            !runs.empty() &&
-            std::all_of(runs.begin(), runs.end(), [](const FloodRun& r) { return r.lossless(); });
-        if (!all)
-            break;
-        best = rate;
-        *repetitions = static_cast<int>(runs.size());
-    }
-    return best;
-}
-
 double Median(std::vector<double> v) {
     return Percentile(std::move(v), 0.5);
 }
@@ -436,21 +432,35 @@ void PrintSummary() {
     if (!g_flood.empty()) {
         std::map<std::string, std::int64_t> best;
         for (const auto& [what, byRate] : g_flood) {
-            int repetitions = 0;
-            best[what] = HighestLossless(byRate, &repetitions);
-            std::fprintf(stderr,
-                         "  flood, %s: highest rate with zero loss in all %d of %d "
-                         "repetitions, and at every rate below it: %lld/s",
-                         what.c_str(), repetitions, repetitions,
-                         static_cast<long long>(best[what]));
-            std::fprintf(stderr, best[what] == 0 ? " (every rate lost datagrams)\n" : "\n");
-            for (const auto& [rate, runs] : byRate) {
-                std::fprintf(stderr, "    %7lld/s lost:", static_cast<long long>(rate));
-                for (const FloodRun& r : runs)
-                    std::fprintf(stderr, " %lld", r.sent - r.received);
+            const FloodVerdict v = JudgeFlood(kRates, byRate, kRunSeconds);
+            best[what] = v.rate;
+            std::fprintf(stderr, "  flood, %s: ", what.c_str());
+            if (v.rate > 0)
+                std::fprintf(stderr,
+                             "highest rate with zero loss in all %d of %d repetitions, and at "
+                             "every rate below it: %lld/s",
+                             v.fewestRun, kRepetitions, static_cast<long long>(v.rate));
+            else
+                std::fprintf(stderr, "no rate reached");
+            if (v.stop != FloodStop::None)
+                std::fprintf(stderr, "; %lld/s: %s", static_cast<long long>(v.stopAt),
+                             FloodStopText(v.stop));
+            std::fprintf(stderr, "\n");
+            for (std::int64_t rate : kRates) {
+                const auto found = byRate.find(rate);
+                const int run = found == byRate.end() ? 0 : static_cast<int>(found->second.size());
+                std::fprintf(stderr, "    %7lld/s, %d of %d repetitions run",
+                             static_cast<long long>(rate), run, kRepetitions);
+                if (run == 0) {
+                    std::fprintf(stderr, ": not measured\n");
+                    continue;
+                }
+                std::fprintf(stderr, "; sent/received:");
+                for (const FloodRun& r : found->second)
+                    std::fprintf(stderr, " %lld/%lld", r.sent, r.received);
                 if (what != "bare receiver") {
-                    std::fprintf(stderr, "  ring high water:");
-                    for (const FloodRun& r : runs)
+                    std::fprintf(stderr, "; ring high water:");
+                    for (const FloodRun& r : found->second)
                         std::fprintf(stderr, " %zu", r.ringHighWater);
                 }
                 std::fprintf(stderr, "\n");

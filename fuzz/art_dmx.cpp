@@ -1,54 +1,49 @@
-// ArtDmx as the monitor receives it: through the receive buffer, checked (ProtVer, header,
-// Length), and its levels applied to a frame that holds earlier levels. Only the channels the
-// datagram both declares and carries change, to its bytes; a refused datagram changes none.
+// ArtDmx into the real window on the VIEW page, watching the datagram's universe, through its
+// receive dispatch. The levels are checked against the byte layout alone: an ArtDmx with the
+// Art-Net ID, ProtVer 14 or later, Length 2..512 and data sets exactly its first
+// min(Length, carried) channels to its bytes; anything else changes no level.
 
 #include "FuzzCheck.h"
-#include "artnet/ArtNetLink.h"
-#include "dmx/ArtDmxIn.h"
+#include "FuzzWindow.h"
+#include "dmx/DmxPage.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+constexpr std::size_t kData = 18;
 std::uint8_t At(std::span<const std::uint8_t> d, std::size_t offset) {
     return offset < d.size() ? d[offset] : 0;
-}
-std::uint8_t Earlier(std::size_t channel) {
-    return static_cast<std::uint8_t>(0x5A ^ channel);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static artnet::ArtNetLink link;
-    const artnet::ArtNetLink::Received received = link.Receive(fuzzcheck::Bytes(data, size));
-    const std::span<const std::uint8_t> d = link.RxDatagram();
+    const std::span<const std::uint8_t> d = fuzzcheck::Bytes(data, size);
+    TForm1& window = fuzzwindow::Window();
+    window.PageControl1->setCurrentWidget(window.TabSheet4);
+    const unsigned universe = (At(d, 15) & 0x7Fu) << 8 | At(d, 14);
+    window.Edit_viewuni->setText(QString::number(universe));
 
-    const dmx::ArtDmxHeader header = dmx::ReadArtDmxHeader(d);
-    FUZZ_CHECK(header.sequence == At(d, artnet::kDmxSequenceOffset));
-    FUZZ_CHECK(header.universe <= dmx::kMaxUniverse);
-    FUZZ_CHECK(header.universe ==
-               (At(d, artnet::kDmxNetOffset) & 0x7F) * 256 + At(d, artnet::kDmxSubUniOffset));
+    // Earlier levels that differ from the datagram's wherever it carries one.
+    const std::size_t carried = d.size() > kData ? d.size() - kData : 0;
+    dmx::DmxFrame& frame = window.dmx().DmxOutputFrame;
+    dmx::DmxFrame earlier;
+    for (std::size_t i = 0; i < earlier.size(); ++i)
+        earlier[i] = i < carried ? static_cast<std::uint8_t>(~d[kData + i])
+                                 : static_cast<std::uint8_t>(0x5A ^ i);
+    frame = earlier;
+    if (!fuzzwindow::Deliver(d))
+        return 0;
 
-    dmx::DmxFrame levels;
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        levels[i] = Earlier(i);
-    const dmx::ArtDmxData checked = dmx::CheckArtDmxData(d);
-    // The monitor's path: dispatch, ProtVer, opcode, then the data check.
-    const bool taken = received.route == artnet::Route::Dmx && !artnet::ProtVerProblem(d) &&
-                       header.opcode == artnet::OpDmx && !checked.problem;
-    if (taken)
-        dmx::ApplyArtDmxLevels(d, checked.channels, levels);
-
-    std::size_t changes = 0;
-    if (taken) {
-        const std::size_t length =
-            std::size_t{At(d, artnet::kDmxLengthOffset)} << 8 | At(d, artnet::kDmxLengthOffset + 1);
-        const std::size_t present = d.size() - artnet::kDmxDataOffset;
-        FUZZ_CHECK(d[artnet::kProtVerHiOffset] == 0 && d[artnet::kProtVerLoOffset] >= 14);
-        FUZZ_CHECK(length >= 2 && length <= 512);
-        FUZZ_CHECK(checked.channels == std::min(length, present));
-        changes = checked.channels;
-    }
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        FUZZ_CHECK(levels[i] == (i < changes ? d[artnet::kDmxDataOffset + i] : Earlier(i)));
+    const std::size_t length = std::size_t{At(d, 16)} << 8 | At(d, 17);
+    const bool artDmx = d.size() >= kData && std::memcmp(d.data(), "Art-Net", 8) == 0 &&
+                        d[8] == 0x00 && d[9] == 0x50 && d[10] == 0 && d[11] >= 14 && length >= 2 &&
+                        length <= 512 && carried > 0;
+    const std::size_t applied = artDmx ? std::min(length, carried) : 0;
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        FUZZ_CHECK(frame[i] == (i < applied ? d[kData + i] : earlier[i]));
     return 0;
 }

@@ -1,9 +1,11 @@
-// ArtIpProgReply as the node page receives it: every field comes from the datagram, a reply
-// too short to carry the gateway is marked incomplete, and only a whole reply with ProtVer 14
-// or later reaches the page.
+// ArtIpProgReply: the parser takes every field from the datagram and marks a reply too short to
+// carry the gateway incomplete; what the page shows reads back as the same address. Into the
+// real window, through its receive dispatch, with no ArtIpProg request waiting: a reply nobody
+// asked for never fills the node page's IP boxes.
 
 #include "FuzzCheck.h"
-#include "artnet/ArtNetLink.h"
+#include "FuzzWindow.h"
+#include "artnet/NodePage.h"
 #include "artnet/NodeProtocol.h"
 
 namespace {
@@ -13,11 +15,8 @@ std::uint8_t At(std::span<const std::uint8_t> d, std::size_t offset) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static artnet::ArtNetLink link;
-    const artnet::ArtNetLink::Received received = link.Receive(fuzzcheck::Bytes(data, size));
-    const std::span<const std::uint8_t> d = link.RxDatagram();
+    const std::span<const std::uint8_t> d = fuzzcheck::Bytes(data, size);
     const artnet::IpProgReply reply = artnet::ParseIpProgReply(d);
-
     FUZZ_CHECK(reply.complete == (d.size() >= artnet::kIpProgReplyMinimum));
     for (std::size_t i = 0; i < 4; ++i) {
         FUZZ_CHECK(reply.ip[i] == At(d, 16 + i));
@@ -25,13 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(reply.gateway[i] == At(d, 28 + i));
     }
     FUZZ_CHECK(reply.status == At(d, 26));
-    // What dispatch hands to the page: ProtVer 14 or later, the whole reply.
-    const bool taken = received.route == artnet::Route::IpProgReply && !artnet::ProtVerProblem(d) &&
-                       reply.complete;
-    if (taken)
-        FUZZ_CHECK(d[artnet::kProtVerHiOffset] == 0 && d[artnet::kProtVerLoOffset] >= 14);
-    // What the page shows must read back as the same address.
     for (const artnet::Ipv4& ip : {reply.ip, reply.mask, reply.gateway})
         FUZZ_CHECK(artnet::ParseDottedIpv4(artnet::IpText(ip)) == ip);
+
+    TForm1& window = fuzzwindow::Window();
+    if (!fuzzwindow::Deliver(d))
+        return 0;
+    FUZZ_CHECK(!window.nodes().IpSettingsRead());
     return 0;
 }

@@ -1,17 +1,20 @@
-// An ArtRdm response as the RDM page receives it: through the receive buffer, checked against
-// its own framing, against the request that was sent and against the responder table, and
-// only then decoded into the row of the responder that sent it. What passes is a whole E1.20
-// response to that request, taken once.
+// An ArtRdm response into the real window, through its receive dispatch, after the RDM page
+// sent GET DEVICE_INFO to one of two listed responders. The parser never reads past the
+// datagram or its stated length; what the page takes into a row is, judged from the bytes
+// alone, a whole E1.20 ACK to that request; the other responder's row never changes.
 
 #include "FuzzCheck.h"
-#include "artnet/ArtNetLink.h"
+#include "FuzzWindow.h"
 #include "rdm/ArtTod.h"
+#include "rdm/PatchListFile.h"
 #include "rdm/RdmFrame.h"
+#include "rdm/RdmPage.h"
 #include "rdm/RdmResponseCheck.h"
 #include "rdm/RdmUidList.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 std::uint8_t At(std::span<const std::uint8_t> d, std::size_t offset) {
@@ -23,6 +26,7 @@ std::uint16_t U16(std::span<const std::uint8_t> d, std::size_t offset) {
 
 constexpr std::uint64_t kAsked = 0x12AB000000C5ull;
 constexpr std::uint64_t kOther = 0x4E4700000001ull;
+constexpr std::uint16_t kUnchanged = 0x7A7A; // footprint and start of the rows before
 
 // The structure of an E1.20 response, worked out here from the bytes.
 void CheckWholeResponse(std::span<const std::uint8_t> d) {
@@ -56,9 +60,7 @@ void CheckWholeResponse(std::span<const std::uint8_t> d) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static artnet::ArtNetLink link;
-    const artnet::ArtNetLink::Received received = link.Receive(fuzzcheck::Bytes(data, size));
-    const std::span<const std::uint8_t> d = link.RxDatagram();
+    const std::span<const std::uint8_t> d = fuzzcheck::Bytes(data, size);
 
     // The parser alone: nothing past the datagram or past the stated length.
     const rdm::RdmResponse response = rdm::ParseRdmResponse(d);
@@ -73,46 +75,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(label.size() <= response.data.size());
     const std::string_view cut = rdm::CutUtf8(label, rdm::kMaxLabelLength);
     FUZZ_CHECK(cut.size() <= rdm::kMaxLabelLength && label.substr(0, cut.size()) == cut);
+    if (rdm::CheckRdmResponse(d) == rdm::ResponseFault::None)
+        CheckWholeResponse(d);
 
-    // The page: GET DEVICE_INFO was sent to one of two known responders.
+    // The page: GET DEVICE_INFO was sent to the first of two listed responders; the response
+    // goes into the real window through its receive dispatch.
+    TForm1& window = fuzzwindow::Window();
+    RdmPage& page = window.rdm();
+    const patch::PatchRow listed[] = {{kAsked, kUnchanged, kUnchanged, 1},
+                                      {kOther, kUnchanged, kUnchanged, 1}};
+    page.TakeLoadedList(listed);
     std::array<std::uint8_t, rdm::kArtRdmLength> request{};
     rdm::BeginRdmFrame(request, kAsked, 1, 0);
     rdm::WriteRdmCommand(request, rdm::kGetCommand, rdm::kPidDeviceInfo, {});
     rdm::FinishRdmFrame(request);
-    rdm::RdmRequestLog sent;
-    const auto now = rdm::RdmRequestLog::Clock::time_point{} + std::chrono::seconds(10);
-    sent.Sent(request, now);
-    rdm::UidTable table;
-    table.Append(kAsked, 1);
-    table.Append(kOther, 1);
+    page.SentRequests.Sent(request, page.clock());
+    const rdm::UidTable& table = page.RdmUidList;
+    const rdm::UidRow before[] = {table.rows[0], table.rows[1]};
+    if (!fuzzwindow::Deliver(d))
+        return 0;
+    const bool artRdm =
+        d.size() >= 12 && std::memcmp(d.data(), "Art-Net", 8) == 0 && d[8] == 0x00 && d[9] == 0x83;
+    if (!artRdm)
+        return 0; // an ArtTodData, say, may list responders: not this target's subject
 
-    // Dispatch checks the Art-Net header and ProtVer, the page the RDM message.
-    const bool dispatched = received.route == artnet::Route::Rdm && !artnet::ProtVerProblem(d);
-    const rdm::ResponseFault fault = rdm::CheckRdmResponse(d);
-    if (fault == rdm::ResponseFault::None)
-        CheckWholeResponse(d);
-    const bool matched = dispatched && fault == rdm::ResponseFault::None &&
-                         sent.Match(d, now) == rdm::ResponseFault::None;
-    const std::uint64_t source = rdm::ReadUid(d, rdm::kSourceUidOffset);
-    if (matched) {
-        FUZZ_CHECK(d[artnet::kProtVerHiOffset] == 0 && d[artnet::kProtVerLoOffset] >= 14);
-        FUZZ_CHECK(rdm::ReadUid(d, rdm::kDestinationUidOffset) == rdm::kControllerUid);
-        FUZZ_CHECK(source == kAsked && d[rdm::kTransactionOffset] == 0);
-        FUZZ_CHECK(d[rdm::kCommandClassOffset] == rdm::kGetCommandResponse);
-        FUZZ_CHECK(U16(d, rdm::kPidOffset) == rdm::kPidDeviceInfo);
-        // An answer is taken once.
-        FUZZ_CHECK(sent.Match(d, now) != rdm::ResponseFault::None);
-    }
-    const int row = table.Find(source);
-    if (matched && row >= 0 && d[rdm::kPortIdOffset] == rdm::kResponseAck) {
-        FUZZ_CHECK(response.data.size() == 19);
-        const rdm::DeviceInfo info = rdm::DecodeDeviceInfo(response.data);
-        table.rows[static_cast<std::size_t>(row)].Footprint = info.footprint;
-        table.rows[static_cast<std::size_t>(row)].StartAddress =
-            rdm::StartIndexFromReported(info.startAddress);
-        (void)rdm::ProductCategoryText(info.productCategory);
-        (void)rdm::UidLabel(static_cast<std::size_t>(row),
-                            table.rows[static_cast<std::size_t>(row)]);
-    }
+    // Taken: the asked responder's row holds what it reported. Judged from the bytes alone,
+    // only a whole ACK to that very request, ProtVer 14 or later, may be taken.
+    const auto same = [](const rdm::UidRow& a, const rdm::UidRow& b) {
+        return a.Uid == b.Uid && a.Footprint == b.Footprint && a.StartAddress == b.StartAddress;
+    };
+    FUZZ_CHECK(table.count == 2);
+    FUZZ_CHECK(same(table.rows[1], before[1]));
+    if (same(table.rows[0], before[0]))
+        return 0;
+    FUZZ_CHECK(d[10] == 0 && d[11] >= 14);
+    CheckWholeResponse(d);
+    FUZZ_CHECK(rdm::ReadUid(d, rdm::kDestinationUidOffset) == rdm::kControllerUid);
+    FUZZ_CHECK(rdm::ReadUid(d, rdm::kSourceUidOffset) == kAsked && d[rdm::kTransactionOffset] == 0);
+    FUZZ_CHECK(d[rdm::kCommandClassOffset] == rdm::kGetCommandResponse);
+    FUZZ_CHECK(U16(d, rdm::kPidOffset) == rdm::kPidDeviceInfo);
+    FUZZ_CHECK(d[rdm::kPortIdOffset] == rdm::kResponseAck && d[rdm::kPdlOffset] == 19);
+    FUZZ_CHECK(table.rows[0].Footprint == U16(d, rdm::kParameterDataOffset + 10));
     return 0;
 }

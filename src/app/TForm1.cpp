@@ -14,6 +14,7 @@
 #include "rdm/RdmPage.h"
 #include "rdm/TForm2.h"
 #include "serial/UsartPage.h"
+#include "ui/GuardedSlot.h"
 #include "ui/LevelGrid.h"
 #include "ui/LogView.h"
 #include "ui/UpDown.h"
@@ -149,7 +150,7 @@ TForm1::TForm1(const Options& options) : options_(options) {
     tickTimer_ = new QTimer(this);
     tickTimer_->setTimerType(Qt::PreciseTimer);
     tickTimer_->setSingleShot(true);
-    connect(tickTimer_, &QTimer::timeout, this, &TForm1::TickTimerFired);
+    connect(tickTimer_, &QTimer::timeout, this, Guarded(*this, [this] { TickTimerFired(); }));
 
     FormCreate();
 

@@ -1,10 +1,7 @@
 #include "dmx/RecordingFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <numeric>
-#include <system_error>
 
 namespace dmx {
 
@@ -27,47 +24,35 @@ void WriteRecordingRecord(std::span<std::uint8_t, kRecordingRecordSize> out, std
 
 bool RecordingWriter::Open(const std::filesystem::path& path, std::string* error) {
     Close();
-    errno = 0;
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
-        if (error)
-            *error = errno ? std::strerror(errno) : "cannot create the file";
-        return false;
-    }
-    path_ = path;
     records_ = 0;
-    return true;
+    const std::string why = file_.Open(path);
+    if (!why.empty() && error)
+        *error = why;
+    return why.empty();
 }
 
 bool RecordingWriter::Append(std::span<const std::uint8_t, kRecordingRecordSize> record,
                              std::string* error) {
-    if (!file_) {
+    if (!file_.IsOpen()) {
         if (error)
             *error = "no recording file open";
         return false;
     }
-    errno = 0;
-    const bool written = std::fwrite(record.data(), 1, record.size(), file_) == record.size() &&
-                         std::fflush(file_) == 0;
-    if (written) {
+    const std::string why = file_.Write(record);
+    if (why.empty()) {
         ++records_;
         return true;
     }
     if (error)
-        *error = errno ? std::strerror(errno) : "write failed";
-    std::fclose(file_);
-    file_ = nullptr;
+        *error = why;
     // Drop a partly written record so the file stays a whole number of records.
-    std::error_code ignored;
-    std::filesystem::resize_file(path_, records_ * kRecordingRecordSize, ignored);
+    file_.Truncate(records_ * kRecordingRecordSize);
+    file_.Commit();
     return false;
 }
 
-void RecordingWriter::Close() {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+std::string RecordingWriter::Close() {
+    return file_.IsOpen() ? file_.Commit() : std::string();
 }
 
 } // namespace dmx

@@ -3,10 +3,10 @@
 // Plain C++: the record layout, and a writer that puts each record on disk as it comes.
 
 #include "dmx/DmxFrame.h"
+#include "files/SafeSave.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -27,9 +27,10 @@ std::uint8_t RecordingCheckByte(const DmxFrame& levels);
 void WriteRecordingRecord(std::span<std::uint8_t, kRecordingRecordSize> out, std::uint8_t sequence,
                           std::uint16_t universe, const DmxFrame& levels);
 
-// Holds the open recording file. Each record is handed to the system as it is appended, so
-// a crash loses at most the record being written; a failed write is cut back to the last
-// whole record and closes the file.
+// Holds the open recording. Through the safe save: the records go into a temporary file beside
+// the target, each handed to the system as it is appended, and replace the previous recording
+// only when the recording ends (Close, or a failed write, which keeps the whole records written
+// before). Until then the previous file stays whole.
 class RecordingWriter {
 public:
     RecordingWriter() = default;
@@ -37,19 +38,20 @@ public:
     RecordingWriter& operator=(const RecordingWriter&) = delete;
     ~RecordingWriter() { Close(); }
 
-    // Creates (or replaces) the file. On failure returns false with the reason.
+    // Starts a recording that will replace the file. On failure returns false with the reason.
     bool Open(const std::filesystem::path& path, std::string* error);
-    // Appends one record. On failure the file is closed, keeps every whole record written
+    // Appends one record. On failure the recording ends with every whole record written
     // before, and the reason is returned.
     bool Append(std::span<const std::uint8_t, kRecordingRecordSize> record, std::string* error);
-    void Close();
+    // Ends the recording: the file becomes what was recorded. Returns why that failed (the
+    // previous file then stays), or an empty text.
+    std::string Close();
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_.IsOpen(); }
     std::size_t RecordCount() const { return records_; }
 
 private:
-    std::FILE* file_ = nullptr;
-    std::filesystem::path path_;
+    files::StreamingSave file_;
     std::size_t records_ = 0;
 };
 

@@ -91,7 +91,8 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-std::string SafeSave(const fs::path& requested, std::span<const std::uint8_t> bytes) {
+std::string StreamingSave::Open(const fs::path& requested) {
+    Abandon();
     fs::path target = requested;
     std::string error;
     if (!ResolveLinks(target, error))
@@ -99,46 +100,85 @@ std::string SafeSave(const fs::path& requested, std::span<const std::uint8_t> by
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
 
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
+    existed_ = ::stat(target.c_str(), &existing) == 0;
+    if (existed_ && !S_ISREG(existing.st_mode))
         return target.string() + " is " + KindOf(existing.st_mode) + ", not a file";
+    mode_ = existing.st_mode & 07777;
 
     // A fresh name, created exclusively: nothing that exists is ever opened for writing.
     std::random_device random;
-    fs::path temp;
-    Fd fd;
-    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        temp = folder / ("." + target.filename().string() + suffix);
-        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.get() < 0 && errno != EEXIST)
+        temp_ = folder / ("." + target.filename().string() + suffix);
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
             return "cannot create a file in " + folder.string() + ": " + Reason(errno);
     }
-    if (fd.get() < 0)
+    if (fd_ < 0)
         return "no free temporary file name in " + folder.string();
+    target_ = target;
+    folder_ = folder;
+    return {};
+}
 
-    auto fail = [&temp](const std::string& why) {
-        ::unlink(temp.c_str());
+std::string StreamingSave::Write(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0)
+        return "no file open";
+    if (!WriteAll(fd_, bytes.data(), bytes.size()))
+        return "writing " + temp_.string() + " failed: " + Reason(errno ? errno : EIO);
+    return {};
+}
+
+bool StreamingSave::Truncate(std::uintmax_t size) {
+    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
+std::string StreamingSave::Commit() {
+    if (fd_ < 0)
+        return "no file open";
+    Fd fd(fd_);
+    fd_ = -1;
+    auto fail = [this](const std::string& why) {
+        ::unlink(temp_.c_str());
         return why;
     };
-    if (!WriteAll(fd.get(), bytes.data(), bytes.size()))
-        return fail("writing " + temp.string() + " failed: " + Reason(errno));
-    if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0)
-        return fail("cannot give " + temp.string() + " the permissions of " + target.string() +
+    if (existed_ && ::fchmod(fd.get(), mode_) != 0)
+        return fail("cannot give " + temp_.string() + " the permissions of " + target_.string() +
                     ": " + Reason(errno));
     // The rename must not reach the disk before the data does.
     if (::fsync(fd.get()) != 0)
-        return fail("writing " + temp.string() + " to the disk failed: " + Reason(errno));
+        return fail("writing " + temp_.string() + " to the disk failed: " + Reason(errno));
     if (::close(fd.release()) != 0)
-        return fail("closing " + temp.string() + " failed: " + Reason(errno));
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail("cannot replace " + target.string() + ": " + Reason(errno));
+        return fail("closing " + temp_.string() + " failed: " + Reason(errno));
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        return fail("cannot replace " + target_.string() + ": " + Reason(errno));
     // And the new name must reach it too.
-    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
     return {};
+}
+
+void StreamingSave::Abandon() {
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+}
+
+StreamingSave::~StreamingSave() {
+    Abandon();
+}
+
+std::string SafeSave(const fs::path& requested, std::span<const std::uint8_t> bytes) {
+    StreamingSave save;
+    if (std::string error = save.Open(requested); !error.empty())
+        return error;
+    if (std::string error = save.Write(bytes); !error.empty())
+        return error; // the temporary file goes with `save`
+    return save.Commit();
 }
 
 std::string SafeSave(const fs::path& target, std::string_view text) {

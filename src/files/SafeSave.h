@@ -1,10 +1,10 @@
 #pragma once
-// Every save of the tool goes through here (patch list, firmware image, show file, config.cfg):
-// the new content goes into a temporary file created exclusively under a fresh name beside the
-// target, is flushed to the disk, takes the target's permissions and is renamed over it; the
-// folder is flushed too. So the target is always the old file or the whole new one, and no
-// file of the user's (a "keep.NOVAGATE.tmp") is ever overwritten. A target that is a symbolic
-// link is written where the link points, and the link stays.
+// Every save of the tool goes through here (patch list, firmware image, show file, config.cfg,
+// the recording): the new content goes into a temporary file created exclusively under a fresh
+// name beside the target, is flushed to the disk, takes the target's permissions and is renamed
+// over it; the folder is flushed too. So the target is always the old file or the whole new one,
+// and no file of the user's (a "keep.NOVAGATE.tmp") is ever overwritten. A target that is a
+// symbolic link is written where the link points, and the link stays.
 //
 // And every file read at start-up is opened only when it is a regular file: a named pipe or a
 // device in its place would block the start or never end.
@@ -16,6 +16,34 @@
 #include <string_view>
 
 namespace files {
+
+// A file written piece by piece while it stays open (the recording), the same way: each piece
+// goes to the system as it is written, into the temporary file, which replaces the target only
+// at Commit. Until then the previous file stays whole. Abandoned (or destroyed) before
+// Commit, the temporary file is removed and the target is unchanged.
+class StreamingSave {
+public:
+    StreamingSave() = default;
+    StreamingSave(const StreamingSave&) = delete;
+    StreamingSave& operator=(const StreamingSave&) = delete;
+    ~StreamingSave();
+
+    // Each returns an empty text, or why it failed.
+    std::string Open(const std::filesystem::path& target);
+    std::string Write(std::span<const std::uint8_t> bytes);
+    bool Truncate(std::uintmax_t size); // drops what was written past `size`
+    // Replaces the target with what was written; on failure the target is unchanged and no
+    // temporary file is left. Either way the stream is closed.
+    std::string Commit();
+    void Abandon();
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    std::filesystem::path target_, temp_, folder_;
+    bool existed_ = false;
+    unsigned mode_ = 0;
+};
 
 // Returns an empty text, or why the save failed (the target is then unchanged and no
 // temporary file is left).

@@ -51,6 +51,11 @@ public:
     // Why neither socket can be opened here and how to allow one; empty when one can.
     static std::string Unavailable();
 
+    // Checked before every echo request of the process (address with its first octet in the
+    // high byte); a refused one throws IcmpError(SendFailed). Tests keep pings on loopback.
+    using DestinationGuard = std::function<bool(std::uint32_t)>;
+    static void SetDestinationGuard(DestinationGuard guard);
+
 private:
     struct Socket;
     std::unique_ptr<Socket> socket_;

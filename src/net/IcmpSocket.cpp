@@ -62,6 +62,11 @@ std::string OpenSocket(SocketHandle& socket) {
            "<program file>";
 }
 
+SocketEchoTransport::DestinationGuard& Guard() {
+    static SocketEchoTransport::DestinationGuard guard;
+    return guard;
+}
+
 std::uint16_t NextIdentifier() {
     static std::atomic<unsigned> instances{0};
     return static_cast<std::uint16_t>((static_cast<unsigned>(::getpid()) + 0x101u * instances++) &
@@ -83,7 +88,14 @@ std::string SocketEchoTransport::Unavailable() {
     return OpenSocket(socket);
 }
 
+void SocketEchoTransport::SetDestinationGuard(DestinationGuard guard) {
+    Guard() = std::move(guard);
+}
+
 void SocketEchoTransport::Send(std::uint32_t address, std::uint16_t sequence) {
+    if (Guard() && !Guard()(address))
+        throw IcmpError(IcmpError::Kind::SendFailed,
+                        "ping " + FormatDotted(address) + ": destination refused");
     // One socket per ping: a late answer to an earlier ping cannot be taken for this one.
     auto socket = std::make_unique<Socket>();
     if (std::string why = OpenSocket(socket->handle); !why.empty())

@@ -21,18 +21,15 @@ NetTools::NetTools(PageHost& host, const NetToolsControls& controls, AdapterSett
     pingTimer_ = new QTimer(&lifetime_);
     pingTimer_->setTimerType(Qt::PreciseTimer);
     pingTimer_->setInterval(kPingPollMs);
-    QObject::connect(pingTimer_, &QTimer::timeout, &lifetime_, [this] { PingPoll(); });
+    QObject::connect(pingTimer_, &QTimer::timeout, &lifetime_,
+                     Guarded(host_, [this] { PingPoll(); }));
     QObject::connect(c_.ComboBox_IP, &QComboBox::activated, &lifetime_,
                      Guarded(host_, [this](int) { ComboBox_IPChange(); }));
     QObject::connect(c_.SpeedButton71, &QPushButton::clicked, &lifetime_,
                      Guarded(host_, [this] { SpeedButton71Click(); }));
 }
 
-void NetTools::ListLocalAdapters() {
-    if (adapters_) {
-        ListLocalAdapters(*adapters_);
-        return;
-    }
+std::vector<net::AdapterAddress> SystemAdapters() {
     std::vector<net::AdapterAddress> addresses;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& adapter : interfaces) {
@@ -47,7 +44,11 @@ void NetTools::ListLocalAdapters() {
                                      flags.testFlag(QNetworkInterface::IsLoopBack),
                                      flags.testFlag(QNetworkInterface::IsRunning)});
     }
-    ListLocalAdapters(addresses);
+    return addresses;
+}
+
+void NetTools::ListLocalAdapters() {
+    ListLocalAdapters(adapters_ ? *adapters_ : SystemAdapters());
 }
 
 void NetTools::ListLocalAdapters(const std::vector<net::AdapterAddress>& addresses) {

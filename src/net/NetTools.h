@@ -36,6 +36,9 @@ struct AdapterSettings {
     std::function<void(std::int32_t index, const std::string& address)> save;
 };
 
+// Every IPv4 address of every interface that is up, in the system's order.
+std::vector<net::AdapterAddress> SystemAdapters();
+
 class NetTools {
 public:
     // adapters: listed in place of the system's (tests list loopback only).

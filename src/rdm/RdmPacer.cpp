@@ -1,17 +1,19 @@
 #include "rdm/RdmPacer.h"
 
+#include "ui/GuardedSlot.h"
+
 #include <cmath>
 #include <utility>
 
-RdmPacer::RdmPacer(double gap) : gapMs(gap) {
+RdmPacer::RdmPacer(double gap, std::function<void(const QString&)> showError) : gapMs(gap) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
+    QObject::connect(&timer_, &QTimer::timeout, Guarded(showError, [this] {
         if (steps_.empty())
             Finish();
         else
             RunNext();
-    });
+    }));
 }
 
 void RdmPacer::Start(std::vector<Step> steps, std::function<void()> done) {

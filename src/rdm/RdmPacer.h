@@ -3,6 +3,7 @@
 // timer: the window keeps handling events (answers included) while a batch runs, and a
 // batch can be cancelled between two requests.
 
+#include <QString>
 #include <QTimer>
 
 #include <deque>
@@ -15,7 +16,9 @@ public:
     // step is run again after the gap.
     using Step = std::function<bool()>;
 
-    explicit RdmPacer(double gapMs);
+    // showError: where a step that throws from the timer (a failed send) ends, as a click's
+    // does; the batch is then over.
+    RdmPacer(double gapMs, std::function<void(const QString&)> showError);
 
     // Cancels a running batch and starts this one: the first step runs at once. `done` runs
     // one gap after the last step.

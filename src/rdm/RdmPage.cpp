@@ -39,7 +39,9 @@ private:
 RdmPage::RdmPage(PageHost& host, const RdmPageControls& controls,
                  const std::array<QLineEdit*, 4>& universeBoxes, QPushButton* findButton,
                  QComboBox* sendToBox)
-    : host_(host), c_(controls), universeBoxes_(universeBoxes), sendToBox_(sendToBox),
+    : pagePacer(kRequestGapMs, [this](const QString& m) { host_.ShowError(m); }),
+      patchPacer(kRequestGapMs, [this](const QString& m) { host_.ShowError(m); }), host_(host),
+      c_(controls), universeBoxes_(universeBoxes), sendToBox_(sendToBox),
       answers_([this](std::uint64_t uid) {
           host_.Log(QStringLiteral("No answer from ") + QString::fromStdString(rdm::UidText(uid)));
       }) {
@@ -47,7 +49,7 @@ RdmPage::RdmPage(PageHost& host, const RdmPageControls& controls,
     todTimer_.setSingleShot(true);
     todTimer_.setTimerType(Qt::PreciseTimer);
     todTimer_.setInterval(rdm::TodDiscovery::kAnswerTime);
-    QObject::connect(&todTimer_, &QTimer::timeout, [this] { TodAnswerTimeout(); });
+    QObject::connect(&todTimer_, &QTimer::timeout, Guarded(host_, [this] { TodAnswerTimeout(); }));
 
     // What the technician changes by hand is what "写Write" sends.
     QObject::connect(c_.ComboBox_personality, &QComboBox::activated,

@@ -66,8 +66,8 @@ public:
 
     // The page's requests (read, write) and the patch window's, each paced by its own timer.
     static constexpr double kRequestGapMs = 50;
-    RdmPacer pagePacer{kRequestGapMs};
-    RdmPacer patchPacer{kRequestGapMs};
+    RdmPacer pagePacer;
+    RdmPacer patchPacer;
     // The clock of answer times; tests replace it.
     std::function<std::chrono::steady_clock::time_point()> clock;
     // The address an ArtRdm for this UID is sent to.

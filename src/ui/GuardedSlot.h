@@ -21,9 +21,11 @@ template <class Window, class Handler> auto Guarded(Window& window, Handler hand
     }();
     return [display, handler = std::move(handler)](auto... args) mutable -> void {
         try {
+            // Qt may instantiate the slot for fewer arguments than the signal gives (clang
+            // does so while counting them); only the calls the handler takes are made.
             if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
                 handler(args...);
-            else
+            else if constexpr (std::is_invocable_v<Handler&>)
                 handler();
         } catch (const std::exception& error) {
             display(QString::fromLocal8Bit(error.what()));

@@ -75,13 +75,6 @@ protected:
         QTest::mouseClick(form->GroupBox1, Qt::LeftButton, {}, QPoint(2, 2));
     }
 
-    // Until the DMX page renews its labels there is nothing to look at.
-    bool DmxPageRenewsLabels() {
-        form->Label_C[0]->setText(QStringLiteral("probe"));
-        form->dmx().faders.RenewFaderLabels();
-        return form->Label_C[0]->text() != QLatin1String("probe");
-    }
-
     QTemporaryDir dir;
     QString programDir;
     QString userDir;
@@ -228,8 +221,6 @@ TEST_F(LanguageTest, AKeyNamingAnEditBoxShowsTheErrorAndStopsTheWalkThere) {
 
 TEST_F(LanguageTest, TheDmxLabelsAreRenewedAfterTheBlockEvenWhenItFailed) {
     TForm1& f = Start();
-    if (!DmxPageRenewsLabels())
-        GTEST_SKIP() << "the DMX page does not renew its fader labels yet";
     Put("config.cfg", "[Form1]\nLanguage=CHS\n");
     for (const char* file :
          {"[Form1]\nLabel_D1=text\nLabel_C1=text\n", "[Form1]\nEdit_IPAddr=Boom\n"}) {

@@ -4,6 +4,8 @@
 
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
+#include "net/IcmpClient.h"
+#include "sim/SimNode.h"
 #include "ui/LogView.h"
 
 #include <QComboBox>
@@ -21,19 +23,32 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-// Every endpoint of the test program refuses, and fails the test on, a destination outside
-// 127.0.0.0/8: a test must never send onto the machine's real networks. The test main
-// installs it.
+// Every way the test program sends (the window's UDP endpoint, its ping and the simulated
+// nodes' sockets) refuses, and fails the test on, a destination outside 127.0.0.0/8: a test
+// must never send onto the machine's real networks. The test main installs it.
+inline bool LoopbackDestination(quint32 address, const char* who) {
+    if ((address >> 24) == 127)
+        return true;
+    ADD_FAILURE() << who << " sent to " << QHostAddress(address).toString().toStdString()
+                  << ", outside 127.0.0.0/8";
+    return false;
+}
+
 inline void InstallLoopbackGuard() {
-    UdpEndpoint::SetDestinationGuard([](const QHostAddress& destination) {
-        bool v4 = false;
-        const quint32 address = destination.toIPv4Address(&v4);
-        if (v4 && (address >> 24) == 127)
-            return true;
-        ADD_FAILURE() << "a test window sent to " << destination.toString().toStdString()
-                      << ", outside 127.0.0.0/8";
-        return false;
-    });
+    const auto udp = [](const char* who) {
+        return [who](const QHostAddress& destination) {
+            bool v4 = false;
+            const quint32 address = destination.toIPv4Address(&v4);
+            if (v4)
+                return LoopbackDestination(address, who);
+            ADD_FAILURE() << who << " sent to " << destination.toString().toStdString();
+            return false;
+        };
+    };
+    UdpEndpoint::SetDestinationGuard(udp("a test window"));
+    sim::SimNode::SetDestinationGuard(udp("a simulated node"));
+    net::SocketEchoTransport::SetDestinationGuard(
+        [](std::uint32_t address) { return LoopbackDestination(address, "a ping"); });
 }
 
 // The only adapter a test window lists: its broadcasts stay on this machine.

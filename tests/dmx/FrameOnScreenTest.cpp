@@ -7,6 +7,7 @@
 #include "app/PatchWindowLinks.h"
 #include "app/TForm1.h"
 #include "artnet/UdpEndpoint.h"
+#include "common/TestWindow.h"
 #include "dmx/DmxPage.h"
 #include "rdm/TForm2.h"
 #include "sim/DmxSource.h"
@@ -32,6 +33,7 @@ class FrameOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         TForm1::Options o;
+        o.adapters = LoopbackAdapterOnly(); // never the machine's networks
         o.localPort = 0;
         o.programDir = o.dataDir = dir.path();
         o.startTick = false; // ticks are run by hand, one ArtDmx each on the DMX page

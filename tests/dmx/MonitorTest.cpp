@@ -178,12 +178,14 @@ TEST_F(Monitor, SequenceTwoFiftyFiveIsLoggedWhileRecording) {
     EXPECT_EQ(NewLog().count(QStringLiteral("DMX文件录制中。。。")), 3); // start + twice 255
 }
 
-TEST_F(Monitor, RecordingOnlyOnTheViewPageAndTheFileStaysOpen) {
+TEST_F(Monitor, RecordingOnlyOnTheViewPageAndTheRecordingGoesOnAcrossPages) {
     form->SpeedButton23->click();
     ShowPage(form->TabSheet3);
     Receive(ArtDmxDatagram(0x5000, 1, 0, 0, Levels(1)));
     ShowPage(form->TabSheet4);
     Receive(ArtDmxDatagram(0x5000, 2, 0, 0, Levels(2)));
+    EXPECT_TRUE(RecordingBytes().isEmpty()) << "the file is replaced when the recording ends";
+    form->SpeedButton23->click();
     EXPECT_EQ(RecordingBytes().size(), 518);
 }
 

@@ -121,23 +121,38 @@ std::vector<char> ReadAll(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(RecordingWriter, EachRecordIsOnDiskWhenAppended) {
+// The records are on the disk as they come, beside the previous recording, which stays whole
+// until the new one ends and takes its place.
+TEST(RecordingWriter, EachRecordIsOnDiskWhenAppendedAndThePreviousFileStaysUntilTheEnd) {
     QTemporaryDir dir;
-    const std::filesystem::path path =
-        std::filesystem::path(dir.path().toStdString()) / "fernwave.dmx";
+    const std::filesystem::path folder(dir.path().toStdString());
+    const std::filesystem::path path = folder / "fernwave.dmx";
     std::ofstream(path) << "an older recording";
+    const auto others = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path() != path)
+                found.push_back(entry.path());
+        return found;
+    };
     dmx::RecordingWriter writer;
     std::string error;
     ASSERT_TRUE(writer.Open(path, &error)) << error;
     std::array<std::uint8_t, dmx::kRecordingRecordSize> record{};
     record[0] = 1;
     ASSERT_TRUE(writer.Append(record, &error));
-    EXPECT_EQ(ReadAll(path).size(), dmx::kRecordingRecordSize); // replaced, and not buffered
+    EXPECT_EQ(ReadAll(path), std::vector<char>(std::begin("an older recording"),
+                                               std::end("an older recording") - 1));
+    ASSERT_EQ(others().size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(others()[0]), dmx::kRecordingRecordSize)
+        << "handed to the system, not buffered";
     record[0] = 2;
     ASSERT_TRUE(writer.Append(record, &error));
+    EXPECT_EQ(writer.Close(), "");
     const auto bytes = ReadAll(path);
     ASSERT_EQ(bytes.size(), 2 * dmx::kRecordingRecordSize);
     EXPECT_EQ(bytes[dmx::kRecordingRecordSize], 2);
+    EXPECT_TRUE(others().empty()) << "no temporary file left";
 }
 
 TEST(RecordingWriter, CreateFailureIsReported) {
@@ -169,6 +184,8 @@ TEST(RecordingWriter, FailedWriteKeepsWholeRecordsAndCloses) {
     EXPECT_FALSE(writer.IsOpen());
     EXPECT_EQ(writer.RecordCount(), 2u);
     EXPECT_EQ(std::filesystem::file_size(path), 2 * dmx::kRecordingRecordSize);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1)
+        << "no temporary file left";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -95,9 +96,8 @@ TEST(Ipv4, ASavedIndexOutsideTheListSelectsTheFirstEntry) {
 
 class AdaptersTest : public ::testing::Test {
 protected:
-    // adapters: what the system reports; none: the machine's own list.
-    TForm1& Start(std::optional<std::vector<net::AdapterAddress>> adapters =
-                      std::vector<net::AdapterAddress>{{"127.0.0.1", "255.0.0.0", true}}) {
+    // adapters: what the system would report.
+    TForm1& Start(std::vector<net::AdapterAddress> adapters = {{"127.0.0.1", "255.0.0.0", true}}) {
         TForm1::Options options = LoopbackOptions(dir);
         options.adapters = std::move(adapters);
         form = std::make_unique<TForm1>(options);
@@ -120,18 +120,21 @@ protected:
         {"192.168.1.20", "255.255.255.0"}, {"2.0.0.10", "255.0.0.0"}, {"127.0.0.1", "255.0.0.0"}};
 };
 
-TEST_F(AdaptersTest, TheSystemListHoldsTheLoopbackAddressLastWithItsBroadcast) {
-    TForm1& f = Start(std::nullopt);
-    const int loopback =
-        f.ComboBox_IP->findText(QStringLiteral("Host Address:127.0.0.1 NetMask:255.0.0.0"));
-    ASSERT_GE(loopback, 0) << Items(f.ComboBox_IP).join(QLatin1Char('\n')).toStdString();
-    for (int i = loopback + 1; i < f.ComboBox_IP->count(); ++i)
-        EXPECT_TRUE(f.ComboBox_IP->itemText(i).startsWith(QStringLiteral("Host Address:127.")))
-            << "only loopback after loopback";
-    EXPECT_EQ(f.ComboBoxSend->itemText(loopback), QStringLiteral("127.255.255.255"));
-    EXPECT_EQ(f.ComboBoxSend->count(), f.ComboBox_IP->count());
-    EXPECT_TRUE(f.Message->toPlainText().contains(
-        QStringLiteral("IP Addr:127.0.0.1\nMASK Addr:255.0.0.0")));
+// The machine's own adapters, read without a window: no test window lists them.
+TEST(SystemAdapters, TheListHoldsTheLoopbackAddressLastWithItsBroadcast) {
+    const net::AdapterLists lists = net::BuildAdapterLists(SystemAdapters());
+    const auto loopback = std::find(lists.ipItems.begin(), lists.ipItems.end(),
+                                    "Host Address:127.0.0.1 NetMask:255.0.0.0");
+    ASSERT_NE(loopback, lists.ipItems.end());
+    for (auto item = loopback; item != lists.ipItems.end(); ++item)
+        EXPECT_EQ(item->rfind("Host Address:127.", 0), 0u) << "only loopback after loopback";
+    const auto index = static_cast<std::size_t>(loopback - lists.ipItems.begin());
+    EXPECT_EQ(lists.sendItems.at(index), "127.255.255.255");
+    EXPECT_EQ(lists.sendItems.size(), lists.ipItems.size());
+    const auto log = std::find(lists.logLines.begin(), lists.logLines.end(), "IP Addr:127.0.0.1");
+    ASSERT_NE(log, lists.logLines.end());
+    ASSERT_NE(log + 1, lists.logLines.end());
+    EXPECT_EQ(*(log + 1), "MASK Addr:255.0.0.0");
 }
 
 TEST_F(AdaptersTest, PickingTheSecondEntrySelectsItsBroadcastAndSavesIt) {

@@ -8,6 +8,19 @@
 
 namespace sim {
 
+namespace {
+
+SimNode::DestinationGuard& Guard() {
+    static SimNode::DestinationGuard guard;
+    return guard;
+}
+
+} // namespace
+
+void SimNode::SetDestinationGuard(DestinationGuard guard) {
+    Guard() = std::move(guard);
+}
+
 std::uint16_t NodeState::PortAddress(int port) const {
     return static_cast<std::uint16_t>(((netSwitch & 0x7F) << 8) | ((subSwitch & 0x0F) << 4) |
                                       (swOut.at(static_cast<std::size_t>(port)) & 0x0F));
@@ -120,6 +133,11 @@ void SimNode::SendNow(const std::vector<std::uint8_t>& bytes, const QHostAddress
                       std::uint16_t toPort) {
     if (!socket_)
         return;
+    if (Guard() && !Guard()(to)) {
+        simulator_.Log(
+            QStringLiteral("%1: send to %2 refused").arg(Address().toString(), to.toString()));
+        return;
+    }
     const qint64 sent = socket_->writeDatagram(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<qint64>(bytes.size()), to, toPort);
     if (sent == static_cast<qint64>(bytes.size()))

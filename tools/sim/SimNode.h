@@ -103,6 +103,11 @@ public:
     void Reply(std::vector<std::uint8_t> bytes, const QHostAddress& to, std::uint16_t toPort);
     void Reply(std::vector<std::uint8_t> bytes, const Datagram& request);
 
+    // Checked before every send of every simulated node in the process; a destination it
+    // refuses is not sent to. Tests install one that fails the test on anything off loopback.
+    using DestinationGuard = std::function<bool(const QHostAddress&)>;
+    static void SetDestinationGuard(DestinationGuard guard);
+
     // Controllers that polled this node, and whether each asked (ArtPoll Flags bit 1) for an
     // ArtPollReply whenever the node's conditions change.
     void RememberPoller(const QHostAddress& controller, bool repliesOnChange);
