@@ -161,6 +161,13 @@ void ViewMonitor::SpeedButton23Click() {
     record->Set(false);
     if (!RecordingFile.IsOpen())
         return; // another caption, or a recording that already stopped on a write failure
-    RecordingFile.Close();
+    const std::string error = RecordingFile.Close();
+    if (!error.empty()) {
+        // Not "saved": the previous recording is still the file.
+        host_.Log(QStringLiteral("Recording not saved: %1 could not be replaced (%2); the "
+                                 "previous file is kept")
+                      .arg(kRecordingFileName, QString::fromStdString(error)));
+        return;
+    }
     host_.Log(QStringLiteral("录制文件已保存 fernwave.dmx") + QStringLiteral("1"));
 }

@@ -165,6 +165,13 @@ void ViewTools::ShowMarks() {
 }
 
 void ViewTools::Refresh() {
+    const QStringList markNames =
+        host_
+            .Text(QStringLiteral("GridMarks"),
+                  QStringLiteral("went up|went down|moved and came back|differs"))
+            .split(QLatin1Char('|'));
+    if (controls_.StringGrid->MarkName(LevelGrid::Mark::Up) != markNames.value(0))
+        controls_.StringGrid->SetMarkNames(markNames);
     if (marksDue_)
         ShowMarks();
     if (history_ && ++refreshes_ % 2 == 0)

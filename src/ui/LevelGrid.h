@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QImage>
 #include <QStaticText>
+#include <QStringList>
 
 #include <array>
 #include <bitset>
@@ -50,6 +51,12 @@ public:
     void SetMark(int channel, Mark mark); // 1 … 512; repaints the cell when the mark changes
     Mark MarkOf(int channel) const;
     void ClearMarks();
+    // What each mark means, for screen readers (up, down, back, differs); a marked cell's
+    // accessible description.
+    void SetMarkNames(const QStringList& names) { markNames_ = names; }
+    QString MarkName(Mark mark) const {
+        return mark == Mark::None ? QString() : markNames_.value(static_cast<int>(mark) - 1);
+    }
 
     // Every column as wide, the headings' included.
     int columnWidth(int column) const;
@@ -102,6 +109,7 @@ private:
 
     std::array<std::uint8_t, kChannels> levels_{};
     std::array<Mark, kChannels> marks_{};
+    QStringList markNames_;
     Format format_ = Format::Decimal;
     std::array<QStaticText, 256> levelTexts_;
     std::array<QStaticText, kColumns + kRows> headingTexts_; // columns, then rows

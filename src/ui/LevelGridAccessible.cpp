@@ -39,6 +39,8 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description)
+            return grid_->MarkName(grid_->MarkOf(LevelGrid::ChannelAt(row_, column_)));
         if (t != QAccessible::Name && t != QAccessible::Value)
             return {};
         return grid_->CellText(row_, column_);

@@ -6,7 +6,9 @@
 #include "ui/UpDown.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -213,6 +215,22 @@ TEST_F(Monitor, RecordingFileThatCannotBeCreatedIsReported) {
     // Not recording: the monitor goes on as before.
     Receive(ArtDmxDatagram(0x5000, 1, 0, 0, Levels(8)));
     EXPECT_EQ(Cell(1), QStringLiteral("8"));
+}
+
+// A recording that cannot take the file's place when it ends is not reported as saved.
+TEST_F(Monitor, ARecordingThatCannotReplaceTheFileIsNotSaidToBeSaved) {
+    form->SpeedButton23->click();
+    Receive(ArtDmxDatagram(0x5000, 1, 0, 0, Levels(3)));
+    // A folder of that name, not empty, where the file would go: no rename replaces it.
+    QDir data(form->DataFile(QString()));
+    ASSERT_TRUE(data.mkpath(QStringLiteral("fernwave.dmx/kept")));
+    form->SpeedButton23->click();
+    const QStringList log = NewLog();
+    EXPECT_EQ(log.filter(QStringLiteral("Recording not saved")).size(), 1)
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("录制文件已保存")).isEmpty());
+    EXPECT_EQ(form->SpeedButton23->text(), QStringLiteral("录制"));
+    EXPECT_TRUE(QFileInfo(data.filePath(QStringLiteral("fernwave.dmx/kept"))).isDir());
 }
 
 TEST_F(Monitor, FailedWriteIsLoggedOnceAndStopsTheRecording) {

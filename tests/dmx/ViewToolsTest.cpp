@@ -11,6 +11,7 @@
 #include "sim/NodeSimulator.h"
 #include "ui/LevelGrid.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,16 @@ TEST_F(ViewToolsEndToEnd, AOnePacketBlipIsMarkedMovedAndCameBackAndNothingElse) 
         Send(0, kWatched, steady);
     EXPECT_EQ(Marked(LevelGrid::Mark::Back), std::vector<int>{7});
     EXPECT_EQ(MarkedAtAll(), std::vector<int>{7});
+    // A screen reader hears the mark with the level.
+    QAccessibleInterface* cell =
+        QAccessible::queryAccessibleInterface(form->StringGrid)->tableInterface()->cellAt(0, 6);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->text(QAccessible::Description).isEmpty());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(form->StringGrid)
+                    ->tableInterface()
+                    ->cellAt(0, 5)
+                    ->text(QAccessible::Description)
+                    .isEmpty());
     form->StringGrid->SetCurrentChannel(7);
     form->FlushScreen();
     EXPECT_TRUE(form->LabelViewDetails->text().contains(QStringLiteral("came back to 40")) ||
