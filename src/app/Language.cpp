@@ -79,6 +79,7 @@ void Language::ApplyMainLanguage() {
         form_.ShowError(error);
     ApplyLanguageTexts(form_.Components(), mainFile_);
     form_.dmx().faders.RenewFaderLabels();
+    form_.dmx().viewTools.LanguageChanged();
     form_.dmx().scenes.RelabelScenes();
 }
 

@@ -308,6 +308,7 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
                                        QStyle::SP_DialogSaveButton);
         LabelViewDetails = kit.label(TabSheet4, "LabelViewDetails", QString());
         LabelViewDetails->setBuddy(StringGrid);
+        LabelViewDetails->setProperty("hasCaption", false); // its text follows the levels
         auto* tools = new QHBoxLayout;
         tools->addWidget(SpeedButtonFlicker);
         tools->addWidget(SpeedButtonHold);

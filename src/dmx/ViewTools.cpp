@@ -164,18 +164,46 @@ void ViewTools::ShowMarks() {
     }
 }
 
-void ViewTools::Refresh() {
-    const QStringList markNames =
+void ViewTools::LanguageChanged() {
+    controls_.StringGrid->SetMarkNames(
         host_
             .Text(QStringLiteral("GridMarks"),
                   QStringLiteral("went up|went down|moved and came back|differs"))
-            .split(QLatin1Char('|'));
-    if (controls_.StringGrid->MarkName(LevelGrid::Mark::Up) != markNames.value(0))
-        controls_.StringGrid->SetMarkNames(markNames);
+            .split(QLatin1Char('|')));
+    shownKey_.reset();
+    Refresh();
+}
+
+ViewTools::DetailsKey ViewTools::CurrentKey() const {
+    const LevelGrid* grid = controls_.StringGrid;
+    const int channel = grid->CurrentChannel();
+    const auto index = static_cast<std::size_t>(channel - 1);
+    DetailsKey key;
+    key.channel = channel;
+    key.format = static_cast<int>(grid->CurrentFormat());
+    key.level = frame_[index];
+    key.compared = compared_ ? *compared_ : -1;
+    key.comparedLevel = comparedHeard_ ? comparedLevels_[index] : -1;
+    key.move = static_cast<int>(flicker_.Move(index));
+    key.moved = flicker_.Armed() ? static_cast<long>(flicker_.MovedCount()) : -1;
+    if (held_)
+        for (std::size_t i = 0; i < dmx::kChannels; ++i)
+            if ((*held_)[i] != frame_[i])
+                key.heldDiffers = key.heldDiffers * 31 + static_cast<long>(i) + 1;
+    key.held = held_.has_value();
+    return key;
+}
+
+void ViewTools::Refresh() {
     if (marksDue_)
         ShowMarks();
     if (history_ && ++refreshes_ % 2 == 0)
         history_->Refresh();
+    // Built again only when something it says changed: this runs with every tick.
+    const DetailsKey key = CurrentKey();
+    if (shownKey_ && *shownKey_ == key)
+        return;
+    shownKey_ = key;
     const QString details = Details();
     if (controls_.LabelViewDetails->text() != details)
         controls_.LabelViewDetails->setText(details);

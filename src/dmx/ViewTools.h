@@ -32,6 +32,7 @@ public:
     void OtherPacket(std::uint16_t universe, std::span<const std::uint8_t> levels);
     // From the tick: the line of details follows the levels.
     void Refresh();
+    void LanguageChanged(); // texts of the language now in use
 
     void SpeedButtonFlickerClick(); // arm / clear
     void SpeedButtonHoldClick();    // hold / release
@@ -47,6 +48,15 @@ private:
     void ShowMarks();
     void ChooseAndExport(Export what);
     QString Details() const;
+    // What the line of details depends on.
+    struct DetailsKey {
+        int channel = 0, format = 0, level = 0, compared = -1, comparedLevel = -1, move = 0;
+        long moved = -1, heldDiffers = 0;
+        bool held = false;
+        bool operator==(const DetailsKey&) const = default;
+    };
+    DetailsKey CurrentKey() const;
+    std::optional<DetailsKey> shownKey_;
 
     PageHost& host_;
     ViewPageControls controls_;
