@@ -1,12 +1,16 @@
 // What the RDM page does with a datagram that fails a check: the responder table and every box
 // of the page compare equal before and after, and one log line names the cause. Beside each
-// table a well-formed control that does take effect.
+// table a well-formed control that does take effect. Every datagram comes over loopback from a
+// node's address, through the window's socket and receive ring, and the responses answer
+// requests the window really sent.
 
 #include "RdmWindowFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
+#include <QUdpSocket>
 
 #include <functional>
 #include <tuple>
@@ -30,11 +34,33 @@ class Reject : public RdmWindow {
 protected:
     void SetUp() override {
         RdmWindow::SetUp();
-        List({kA, kB});
+        ASSERT_TRUE(node.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+        ASSERT_TRUE(lister.bind(QHostAddress::LocalHost, 0));
+        form->endpoint()->SetReceiver(
+            [this](std::span<const std::uint8_t> datagram, const QString& from) {
+                ++delivered;
+                form->NMUDP1DataReceived(datagram, from);
+            });
+        // The responders' node answers on loopback, where the window sends its requests.
+        Arrive(lister, TodData(1, 1, {kA, kB}));
         form->rdm().sweeps.DeviceInfoSweep.rounds = 0;
         form->rdm().sweeps.DeviceInfoSweep.replyReceived = 0;
         form->Message->clear();
     }
+
+    // Sends the datagram to the window's port and waits until the window has handled it.
+    void Arrive(QUdpSocket& from, const Bytes& datagram) {
+        const int before = delivered;
+        ASSERT_EQ(from.writeDatagram(reinterpret_cast<const char*>(datagram.data()),
+                                     static_cast<qint64>(datagram.size()), QHostAddress::LocalHost,
+                                     form->endpoint()->LocalPort()),
+                  static_cast<qint64>(datagram.size()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered > before; }, 5000));
+    }
+    void Arrive(const Bytes& datagram) { Arrive(node, datagram); }
+
+    QUdpSocket node, lister; // 127.0.0.9, a node; 127.0.0.1, the responders' node
+    int delivered = 0;
 
     PageState Snapshot() const {
         PageState s;
@@ -75,7 +101,7 @@ protected:
         for (const Case& c : cases) {
             const PageState before = Snapshot();
             const int lines = Log().size();
-            Receive(c.datagram, QStringLiteral("127.0.0.9"));
+            Arrive(c.datagram);
             if (c.cause) {
                 EXPECT_EQ(Snapshot(), before) << c.name;
                 const QString line =
@@ -211,18 +237,18 @@ TEST_F(Reject, NackReasonsAreLoggedInWordsAndAckTimerWithItsDelay) {
     for (const Case& c : cases) {
         const std::uint8_t t = Ask(0, [&](int r) { rdm().RdmSetStartAddress(r, 300); });
         form->Message->clear();
-        Receive(Response(
+        Arrive(Response(
             kA, 0x31, 0x00F0,
             {static_cast<std::uint8_t>(c.reason >> 8), static_cast<std::uint8_t>(c.reason)}, 2, t));
         EXPECT_EQ(Log(), (QStringList{QString::fromLatin1(c.line),
-                                      QStringLiteral("Receive from IP192.168.1.20 "
+                                      QStringLiteral("Receive from IP127.0.0.9 "
                                                      "RDM_SET_COMMAND_RESPONSE PID:0x00F0")}));
     }
 
     const PageState before = Snapshot();
     const std::uint8_t t = Ask(0, [&](int r) { rdm().RdmGetDeviceInfo(r); });
     form->Message->clear();
-    Receive(Response(kA, 0x21, 0x0060, {0x00, 0x19}, 1, t));
+    Arrive(Response(kA, 0x21, 0x0060, {0x00, 0x19}, 1, t));
     EXPECT_EQ(Log().first(),
               QStringLiteral("ACK_TIMER from 7FF0:00010001 GET DEVICE_INFO: answer in 2.5 s"));
     PageState after = Snapshot();
