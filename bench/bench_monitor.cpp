@@ -60,12 +60,8 @@ int RunStreamSender(char** argv) {
     const int port = std::atoi(argv[0]);
     const bool changing = std::atoi(argv[1]) != 0;
     const double seconds = std::atof(argv[2]);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+    const int fd = LoopbackSender(port);
+    if (fd < 0)
         return 1;
     std::vector<std::uint8_t> frame;
     WriteArtDmx(frame, kMonitoredUniverse);

@@ -42,6 +42,20 @@ inline void WriteArtDmx(std::vector<std::uint8_t>& d, std::uint16_t universe) {
         d[i] = static_cast<std::uint8_t>(i);
 }
 
+// A UDP socket that sends to that port on loopback; -1 when none could be made.
+inline int LoopbackSender(int port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
 // argv: port otherRate monitoredRate seconds. Prints "otherSent monitoredSent".
 inline int RunSender(char** argv) {
     const int port = std::atoi(argv[0]);
@@ -49,12 +63,8 @@ inline int RunSender(char** argv) {
     const double monitoredRate = std::atof(argv[2]);
     const double seconds = std::atof(argv[3]);
 
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+    const int fd = LoopbackSender(port);
+    if (fd < 0)
         return 1;
 
     std::vector<std::uint8_t> other, monitored;

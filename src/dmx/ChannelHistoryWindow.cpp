@@ -1,12 +1,11 @@
 #include "dmx/ChannelHistoryWindow.h"
 
-#include "files/SafeSave.h"
+#include "dmx/ExportFile.h"
 #include "ui/GuardedSlot.h"
 #include "ui/HistoryPlot.h"
 #include "ui/PageHost.h"
 #include "ui/ToggleCaption.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,13 +123,5 @@ void ChannelHistoryWindow::Refresh() {
 }
 
 bool ChannelHistoryWindow::ExportTo(const QString& path) {
-    const std::string error =
-        files::SafeSave(QFileInfo(path).filesystemAbsoluteFilePath(), History.Csv());
-    if (!error.empty()) {
-        host_.Log(QStringLiteral("Export to %1 failed: %2")
-                      .arg(path, QString::fromLocal8Bit(error.c_str())));
-        return false;
-    }
-    host_.Log(QStringLiteral("Exported to ") + path);
-    return true;
+    return WriteExport(host_, path, History.Csv());
 }

@@ -1,13 +1,12 @@
 #include "dmx/ViewTools.h"
 
 #include "dmx/ChannelHistoryWindow.h"
-#include "files/SafeSave.h"
+#include "dmx/ExportFile.h"
 #include "ui/GuardedSlot.h"
 #include "ui/LevelGrid.h"
 #include "ui/PageHost.h"
 #include "ui/ToggleCaption.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -322,13 +321,5 @@ bool ViewTools::ExportTo(Export what, const QString& path) {
         break;
     }
     const QByteArray bytes = csv.toUtf8();
-    const std::string error = files::SafeSave(QFileInfo(path).filesystemAbsoluteFilePath(),
-                                              std::string_view(bytes.constData(), bytes.size()));
-    if (!error.empty()) {
-        host_.Log(QStringLiteral("Export to %1 failed: %2")
-                      .arg(path, QString::fromLocal8Bit(error.c_str())));
-        return false;
-    }
-    host_.Log(QStringLiteral("Exported to ") + path);
-    return true;
+    return WriteExport(host_, path, std::string_view(bytes.constData(), bytes.size()));
 }
