@@ -107,7 +107,8 @@ TForm1::TForm1(const Options& options) : options_(options) {
         NodeSearchControls{TreeView1, SpeedButton1, SpeedButton3, ComboBoxSend}, *NMUDP1,
         options_.localPort);
     rdm_ = std::make_unique<RdmPage>(*this, static_cast<const RdmPageControls&>(*this),
-                                     Edit_Universe, SpeedButton2, ComboBoxSend);
+                                     Edit_Universe, SpeedButton2, ComboBoxSend,
+                                     nodes_->NodeTable());
     rdm_->patchWindow = [this] { return form2_; };
     nodes_->forgetResponders = [this] { rdm_->ClearUidList(); };
     const auto showOnPatchWindow = [this] { // its faders follow the DMX page's frame

@@ -48,7 +48,7 @@ std::size_t FinishRdmFrame(std::span<std::uint8_t> buffer) {
     const std::size_t end = kParameterDataOffset + pdl;
     const std::uint16_t sum = RdmChecksum(buffer.subspan(kSubStartOffset, end - kSubStartOffset));
     artnet::WriteU16BigEndian(buffer, end, sum);
-    return kArtRdmLength;
+    return end + 2;
 }
 
 std::uint16_t RdmChecksum(std::span<const std::uint8_t> messageFromSubStart) {

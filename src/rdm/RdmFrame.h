@@ -30,7 +30,7 @@ enum Pid : std::uint16_t {
     kPidIdentifyDevice = 0x1000,
 };
 
-// ArtRdm: every request is sent as 304 bytes, zero after the checksum.
+// ArtRdm: the longest request the tool builds; each is sent exactly as long as its message.
 inline constexpr std::size_t kArtRdmLength = 304;
 inline constexpr std::size_t kRdmVerOffset = 12;
 inline constexpr std::size_t kArtRdmNetOffset = 21;
@@ -62,7 +62,8 @@ void WriteRdmCommand(std::span<std::uint8_t> buffer, std::uint8_t commandClass, 
                      std::span<const std::uint8_t> data);
 
 // Writes the message length and the checksum from the PDL in the buffer; returns the
-// number of bytes to send (304).
+// number of bytes to send: the 24-byte head, the message without its start code, and the
+// checksum. A node may refuse an ArtRdm with anything after the checksum.
 std::size_t FinishRdmFrame(std::span<std::uint8_t> buffer);
 
 // 16-bit sum of the start code and the given bytes (sub-start code onwards).

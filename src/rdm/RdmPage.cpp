@@ -38,9 +38,9 @@ private:
 
 RdmPage::RdmPage(PageHost& host, const RdmPageControls& controls,
                  const std::array<QLineEdit*, 4>& universeBoxes, QPushButton* findButton,
-                 QComboBox* sendToBox)
-    : host_(host), c_(controls), universeBoxes_(universeBoxes), sendToBox_(sendToBox),
-      answers_([this](std::uint64_t uid) {
+                 QComboBox* sendToBox, const artnet::NodeTable& nodes)
+    : nodes_(nodes), host_(host), c_(controls), universeBoxes_(universeBoxes),
+      sendToBox_(sendToBox), answers_([this](std::uint64_t uid) {
           host_.Log(QStringLiteral("No answer from ") + QString::fromStdString(rdm::UidText(uid)));
       }) {
     clock = [] { return std::chrono::steady_clock::now(); };

@@ -3,6 +3,7 @@
 // RdmPage.cpp (the page's controls and tick), RdmPageDiscovery.cpp (ArtTod, the responder
 // list), RdmPageCommands.cpp (requests) and RdmPageAnswers.cpp (responses).
 
+#include "artnet/NodeProtocol.h"
 #include "rdm/RdmAnswerWatch.h"
 #include "rdm/RdmPacer.h"
 #include "rdm/RdmPageControls.h"
@@ -13,6 +14,7 @@
 #include "ui/UpDown.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
@@ -35,10 +37,11 @@ struct PatchRow;
 class RdmPage {
 public:
     // universeBoxes: the Art-Net page's Edit_Universe1..4, the port-addresses discovery asks
-    // for; findButton and sendToBox: the window's "Find" button and send-to address.
+    // for; findButton and sendToBox: the window's "Find" button and send-to address; nodes:
+    // the nodes found, which carry ArtRdm for a responder no ArtTodData placed yet.
     RdmPage(PageHost& host, const RdmPageControls& controls,
             const std::array<QLineEdit*, 4>& universeBoxes, QPushButton* findButton,
-            QComboBox* sendToBox);
+            QComboBox* sendToBox, const artnet::NodeTable& nodes);
 
     // The patch window the page opens, once the window has one; set by the window.
     std::function<TForm2*()> patchWindow;
@@ -70,8 +73,10 @@ public:
     RdmPacer patchPacer{kRequestGapMs};
     // The clock of answer times; tests replace it.
     std::function<std::chrono::steady_clock::time_point()> clock;
-    // The address an ArtRdm for this UID is sent to.
-    QString RdmHost(std::uint64_t uid) const;
+    // The addresses an ArtRdm for the responder of `row` is sent to: the node that reported
+    // it, else every node with an output port on its universe. Empty when no node is known:
+    // ArtRdm is never broadcast.
+    QStringList RdmHosts(int row) const;
     // The RDM requests sent and not yet answered.
     rdm::RdmRequestLog SentRequests;
 
@@ -123,8 +128,7 @@ public:
 
 private:
     bool BeginRdmFrame(int row);
-    void FinishRdmFrame();
-    void SendRdmFrame(std::size_t length);
+    void FinishRdmFrame(const QStringList& hosts);
     void SendCommand(int row, std::uint8_t commandClass, std::uint16_t pid,
                      std::span<const std::uint8_t> data, const QString& logLine);
     bool ResponseAccepted(const QString& fromIp, std::span<const std::uint8_t> datagram);
@@ -139,8 +143,9 @@ private:
     void SelectShownPersonality();
 
     // Where an ArtRdm for a UID goes: the node that reported it in ArtTodData (a unicast, as
-    // Art-Net asks of controllers); UIDs not listed here go to the send-to address.
+    // Art-Net asks of controllers).
     std::unordered_map<std::uint64_t, QString> nodeOfUid_;
+    const artnet::NodeTable& nodes_;
     rdm::TodDiscovery discovery_;
     QTimer todTimer_;
     PageHost& host_;

@@ -173,7 +173,25 @@ void RdmPage::TakeLoadedList(std::span<const patch::PatchRow> rows) {
         SelectUid(selectedUid);
 }
 
-QString RdmPage::RdmHost(std::uint64_t uid) const {
-    const auto found = nodeOfUid_.find(uid);
-    return found != nodeOfUid_.end() ? found->second : SendHost();
+QStringList RdmPage::RdmHosts(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= RdmUidList.count)
+        return {};
+    const rdm::UidRow& target = RdmUidList.rows[static_cast<std::size_t>(row)];
+    if (const auto found = nodeOfUid_.find(target.Uid); found != nodeOfUid_.end())
+        return {found->second};
+    // A UID from a loaded list: the nodes that output its universe, one of which has it.
+    QStringList hosts;
+    for (int i = 0; i < nodes_.NodeCount(); ++i) {
+        const artnet::NodeEntry& node = nodes_[i];
+        for (std::size_t p = 0; p < 4; ++p) {
+            if (node.output[p] && node.universe[p] == target.PortAddress &&
+                node.ip != artnet::Ipv4{}) {
+                const QString ip = QString::fromStdString(artnet::IpText(node.ip));
+                if (!hosts.contains(ip))
+                    hosts << ip;
+                break;
+            }
+        }
+    }
+    return hosts;
 }

@@ -48,6 +48,7 @@ protected:
     // Puts the responders into the table and the drop-down list, then opens the window as the
     // RDM page does (which sorts them by start address).
     void Open(const std::vector<Responder>& responders) {
+        NodeOutputting(1);
         rdm::UidTable& table = rdm().RdmUidList;
         form->ComboBox_UID->clear();
         table.count = responders.size();

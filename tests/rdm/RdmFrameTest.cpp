@@ -97,7 +97,6 @@ std::array<std::uint8_t, 530> Frame(std::uint64_t uid, std::uint16_t port, std::
 TEST(ArtRdmRequest, GetDeviceInfoWorkedExample) {
     std::size_t length = 0;
     const auto tx = Frame(0x12AB000000C5, 1, 0, 0x20, 0x0060, {}, &length);
-    EXPECT_EQ(length, 304u);
     Bytes head = Header(0x00, 0x83);
     head.push_back(1);             // 12 RdmVer
     head.insert(head.end(), 8, 0); // 13..20
@@ -120,6 +119,7 @@ TEST(ArtRdmRequest, GetDeviceInfoWorkedExample) {
         0x03, 0xF9,                         // checksum
     };
     EXPECT_EQ(Bytes(tx.begin() + 24, tx.begin() + 24 + message.size()), message);
+    EXPECT_EQ(length, 24 + message.size()) << "nothing is sent after the checksum";
     for (std::size_t i = 24 + message.size(); i < 304; ++i)
         ASSERT_EQ(tx[i], 0) << "byte " << i << " after the checksum must be clear";
 }
@@ -138,6 +138,7 @@ TEST(ArtRdmRequest, SetStartAddress300WithTransaction5) {
     EXPECT_EQ(tx[49], 0x04);
     EXPECT_EQ(tx[50], 0xCF);
     EXPECT_EQ(tx[51], 0x00);
+    EXPECT_EQ(length, 51u);
 }
 
 TEST(ArtRdmRequest, ParameterDataIsCutSoTheFrameFitsIn304Bytes) {
@@ -146,7 +147,8 @@ TEST(ArtRdmRequest, ParameterDataIsCutSoTheFrameFitsIn304Bytes) {
     const auto tx = Frame(1, 0, 0, 0x30, 0x0082, big, &length);
     EXPECT_EQ(tx[46], rdm::kMaxPdl);
     EXPECT_EQ(tx[25], 24 + rdm::kMaxPdl);
-    EXPECT_LE(47 + rdm::kMaxPdl + 2, 304u);
+    EXPECT_EQ(length, 47 + rdm::kMaxPdl + 2);
+    EXPECT_LE(length, 304u);
     EXPECT_EQ(tx[304], 0xEE) << "nothing is written past the datagram";
 }
 

@@ -17,6 +17,7 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,23 @@ inline Bytes TodData(std::uint8_t port, std::uint16_t portAddress,
     d.push_back(static_cast<std::uint8_t>(uids.size()));
     for (std::uint64_t uid : uids)
         PushUid(d, uid);
+    return d;
+}
+
+// An ArtPollReply of a one-port node at `ip` whose port outputs `portAddress`.
+inline Bytes OnePortNode(const std::array<std::uint8_t, 4>& ip, std::uint16_t portAddress,
+                         std::uint8_t macLast = 1) {
+    Bytes d = ArtHeader(0x21);
+    d.resize(239, 0);
+    std::copy(ip.begin(), ip.end(), d.begin() + 10);
+    d[18] = static_cast<std::uint8_t>(portAddress >> 8);
+    d[19] = static_cast<std::uint8_t>((portAddress >> 4) & 0x0F);
+    d[173] = 1;    // NumPortsLo
+    d[174] = 0x80; // port 1 outputs DMX
+    d[190] = static_cast<std::uint8_t>(portAddress & 0x0F);
+    d[201] = 0x02;
+    d[206] = macLast;
+    d[211] = 1; // BindIndex
     return d;
 }
 
@@ -198,6 +216,16 @@ protected:
     // them are sent there).
     void List(const std::vector<std::uint64_t>& uids, std::uint16_t portAddress = 1) {
         Receive(TodData(1, portAddress, uids), QStringLiteral("127.0.0.1"));
+    }
+
+    // A node on loopback that outputs `portAddress`: requests to responders no ArtTodData
+    // placed go there.
+    void NodeOutputting(std::uint16_t portAddress) {
+        Receive(OnePortNode({127, 0, 0, 1}, portAddress), QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return form->Message->toPlainText().contains(QStringLiteral("OpPollReply")); },
+            2000));
+        form->Message->clear();
     }
 
     // Receives a response as the answer to a request the tool sent: the matching request (same

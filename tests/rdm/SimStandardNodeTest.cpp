@@ -97,7 +97,13 @@ protected:
         Bytes d(rdm::kArtRdmLength);
         rdm::BeginRdmFrame(d, uid, portAddress, 1);
         rdm::WriteRdmCommand(d, rdm::kGetCommand, rdm::kPidDeviceInfo, {});
-        rdm::FinishRdmFrame(d);
+        d.resize(rdm::FinishRdmFrame(d));
+        return d;
+    }
+
+    static Bytes GetDeviceInfoPadded(std::uint64_t uid, std::uint16_t portAddress) {
+        Bytes d = GetDeviceInfo(uid, portAddress);
+        d.resize(rdm::kArtRdmLength, 0);
         return d;
     }
 
@@ -152,6 +158,40 @@ TEST_F(StandardNodeSim, PassesArtRdmOnOnlyForUidsInThePortsTable) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].u8(43), 0x21);
     EXPECT_EQ(simulator->node(0).Extension<sim::RdmNodeBus>().rdmNotInTable, 1u);
+}
+
+TEST_F(StandardNodeSim, RefusesArtRdmThatIsPaddedShortBroadcastOrOfAnotherRdmVer) {
+    const std::uint64_t uid = sim::DefaultRdmResponder(0, 0, 1).uid;
+    const Bytes exact = GetDeviceInfo(uid, 0);
+    Bytes padded = exact;
+    padded.resize(304, 0);
+    Bytes shortOne = exact;
+    shortOne.resize(exact.size() - 1);
+    Bytes version = exact;
+    version[12] = 2;
+    const auto& bus = simulator->node(0).Extension<sim::RdmNodeBus>();
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+        const char* to;
+        const std::uint64_t& counter;
+    } cases[] = {
+        {"zero bytes after the checksum", padded, "127.0.0.2", bus.rdmRefusedLength},
+        {"checksum cut short", shortOne, "127.0.0.2", bus.rdmRefusedLength},
+        {"RdmVer 2", version, "127.0.0.2", bus.rdmRefusedVersion},
+        {"directed broadcast", exact, "127.255.255.255", bus.rdmRefusedBroadcast},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = c.counter;
+        Send(c.bytes, c.to);
+        EXPECT_TRUE(Drain(controller).empty()) << c.name;
+        EXPECT_EQ(c.counter, before + 1) << c.name;
+    }
+    Send(exact);
+    EXPECT_EQ(Drain(controller).size(), 1u) << "the exact unicast request is answered";
+    // The NOVAGATE node takes the padded request as it always did.
+    Send(GetDeviceInfoPadded(sim::DefaultRdmResponder(1, 0, 1).uid, 16), "127.0.0.3");
+    EXPECT_EQ(Drain(controller).size(), 1u);
 }
 
 TEST_F(StandardNodeSim, RepliesToArtPollOncePerPort) {

@@ -4,7 +4,9 @@
 
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
+#include "rdm/PatchListFile.h"
 #include "rdm/RdmPage.h"
+#include "rdm/RdmUidList.h"
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
 #include "sim/SimWire.h"
@@ -118,6 +120,16 @@ protected:
         for (std::size_t i = before; i < form->rdm().RdmUidList.count; ++i)
             added.insert(form->rdm().RdmUidList.rows[i].Uid);
         return added;
+    }
+
+    // Every ArtRdm the tool sent was unicast, RdmVer 1 and exactly as long as its message.
+    void ExpectNoArtRdmRefused() {
+        for (int k = 0; k < 3; ++k) {
+            const auto& bus = simulator->node(k).Extension<sim::RdmNodeBus>();
+            EXPECT_EQ(bus.rdmRefusedBroadcast, 0u) << "node " << k + 1;
+            EXPECT_EQ(bus.rdmRefusedLength, 0u) << "node " << k + 1;
+            EXPECT_EQ(bus.rdmRefusedVersion, 0u) << "node " << k + 1;
+        }
     }
 
     int LogCount(const QString& part) const {
@@ -276,6 +288,42 @@ TEST_F(StandardNodes, ReadWriteAndIdentifyReachTheRightResponderByUnicast) {
     }
     EXPECT_EQ(LogCount(QStringLiteral("Ignored datagram")), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    ExpectNoArtRdmRefused();
+}
+
+TEST_F(StandardNodes, AResponderFromALoadedListIsAskedThroughTheNodeOfItsUniverseNeverByBroadcast) {
+    const std::uint64_t uid = Uid(1, 2, 1); // node 2, port C: universe 18
+    const sim::RdmResponder& responder = *simulator->node(1).Extension<sim::RdmNodeBus>().Find(uid);
+    const patch::PatchRow rows[] = {{uid, 0, 8, 18}};
+    form->rdm().TakeLoadedList(rows);
+    const auto read = [&] {
+        form->ComboBox_UID->setCurrentIndex(0);
+        emit form->ComboBox_UID->activated(0);
+    };
+
+    read(); // no node known yet: nothing to send it to
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return LogCount(QStringLiteral("No node known for UID ") +
+                            QString::fromStdString(rdm::UidHex(uid))) > 0;
+        },
+        3000));
+    QTest::qWait(100);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(Handled(k, kOpRdm), 0) << "node " << k + 1;
+
+    SearchNodes();
+    read();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form->Edit_DeviceName->text() == QString::fromStdString(responder.deviceLabel);
+        },
+        3000))
+        << form->Message->toPlainText().right(1500).toStdString();
+    EXPECT_GT(Handled(1, kOpRdm), 0);
+    EXPECT_EQ(Handled(0, kOpRdm), 0) << "only the node that outputs universe 18";
+    EXPECT_EQ(Handled(2, kOpRdm), 0);
+    ExpectNoArtRdmRefused();
 }
 
 } // namespace

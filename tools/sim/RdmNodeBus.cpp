@@ -105,8 +105,33 @@ void OnTodRequest(SimNode& node, const SimNode::Datagram& d) {
     }
 }
 
+// A standard node takes an ArtRdm only as Art-Net 4 frames it: unicast, RdmVer 1, and the
+// message (without its start code) and checksum with nothing after them.
+bool RefusedByStandardNode(SimNode& node, const SimNode::Datagram& d) {
+    auto& bus = node.Extension<RdmNodeBus>();
+    const QString from = d.from.toString();
+    const auto refuse = [&](std::uint64_t& counter, const QString& why) {
+        ++counter;
+        node.simulator().Log(QStringLiteral("%1 refuses ArtRdm from %2: %3")
+                                 .arg(node.Address().toString(), from, why));
+        return true;
+    };
+    if (d.broadcast)
+        return refuse(bus.rdmRefusedBroadcast, QStringLiteral("sent by broadcast"));
+    if (At(d.bytes, kRdmVer) != 0x01)
+        return refuse(bus.rdmRefusedVersion, QStringLiteral("RdmVer %1").arg(At(d.bytes, kRdmVer)));
+    const std::size_t messageLength = At(d.bytes, kRdmMessage + 1);
+    if (d.bytes.size() != kRdmMessage + messageLength + 1)
+        return refuse(bus.rdmRefusedLength, QStringLiteral("%1 bytes for message length %2")
+                                                .arg(d.bytes.size())
+                                                .arg(messageLength));
+    return false;
+}
+
 void OnRdm(SimNode& node, const SimNode::Datagram& d) {
     if (At(d.bytes, kCommand) != kArProcess || d.bytes.size() <= kRdmMessage)
+        return;
+    if (node.state().standard && RefusedByStandardNode(node, d))
         return;
     const std::uint16_t portAddress =
         static_cast<std::uint16_t>(((At(d.bytes, kNet) & 0x7F) << 8) | At(d.bytes, kAddress));

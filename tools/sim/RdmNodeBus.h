@@ -27,6 +27,11 @@ struct RdmNodeBus {
     std::uint64_t rdmAnswered = 0;
     std::uint64_t rdmUnanswered = 0; // ArtRdm for this node that got no answer
     std::uint64_t rdmNotInTable = 0; // standard node: ArtRdm for a UID not in the port's table
+    // Standard node: ArtRdm refused for bytes after the checksum (or short of it), for coming
+    // by broadcast (Art-Net 4 gives ArtRdm no broadcast), for an RdmVer other than 1.
+    std::uint64_t rdmRefusedLength = 0;
+    std::uint64_t rdmRefusedBroadcast = 0;
+    std::uint64_t rdmRefusedVersion = 0;
 
     RdmResponder* Find(std::uint64_t uid);
 };
