@@ -118,8 +118,7 @@ void NodePage::HandleArtPollReply(std::span<const std::uint8_t> datagram, const 
     if (reply.opcode != artnet::OpPollReply)
         return;
     if (!reply.complete) {
-        // Without its MAC a reply cannot be told apart from another node's.
-        host_.LogIgnored(fromIp, QStringLiteral("ArtPollReply too short to hold a MAC address"));
+        host_.LogIgnored(fromIp, QStringLiteral("ArtPollReply shorter than 198 bytes"));
         return;
     }
     const QString ipText = FromStd(artnet::IpText(reply.ip));

@@ -12,7 +12,7 @@ namespace {
 // ArtPoll.
 constexpr std::size_t kPollFlags = 12;
 constexpr std::size_t kPollTargetTop = 14;
-constexpr std::uint8_t kPollFlagsValue = 0x06;
+constexpr std::uint8_t kPollFlagsValue = 0x02;
 
 // ArtPollReply.
 constexpr std::size_t kReplyIp = 10;
@@ -141,7 +141,8 @@ PollReply ParsePollReply(std::span<const std::uint8_t> d) {
     r.numPorts = At(d, kReplyNumPortsLo);
     r.portTypes = BytesAt<4>(d, kReplyPortTypes);
     r.swOut = BytesAt<4>(d, kReplySwOut);
-    r.mac = BytesAt<6>(d, kReplyMac);
+    if (d.size() >= kPollReplyWithMac)
+        r.mac = BytesAt<6>(d, kReplyMac);
     r.bindIndex = At(d, kReplyBindIndex);
     return r;
 }

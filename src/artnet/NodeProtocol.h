@@ -17,10 +17,11 @@ using Ipv4 = std::array<std::uint8_t, 4>; // first octet first
 using Mac = std::array<std::uint8_t, 6>;
 
 inline constexpr std::size_t kArtPollLength = 18;
-inline constexpr std::size_t kArtAddressLength = 108;
+inline constexpr std::size_t kArtAddressLength = 107; // up to Command, nothing after
 inline constexpr std::size_t kArtIpProgLength = 34;
 
-// ArtPoll: Flags 0x06 (reply on change, diagnostics), TargetPortAddressTop 0x7FFF.
+// ArtPoll: Flags 0x02 (reply on change; no diagnostics, which the tool has no use for),
+// TargetPortAddressTop 0x7FFF.
 std::size_t BuildArtPoll(std::span<std::uint8_t> buffer);
 
 // ArtAddress with BindIndex 1 and AcnPriority 255 (leave alone). Read: every switch 0x7F
@@ -38,7 +39,7 @@ std::size_t BuildArtIpProgWrite(std::span<std::uint8_t> buffer, const Ipv4& ip, 
 
 struct PollReply {
     std::uint16_t opcode = 0;
-    bool complete = false; // long enough to carry the MAC (207 bytes)
+    bool complete = false; // long enough to be read (198 bytes, older revisions end there)
     Ipv4 ip{};
     std::uint8_t netSwitch = 0;
     std::uint8_t subSwitch = 0;
@@ -52,7 +53,9 @@ struct PollReply {
     // (NetSwitch << 8) | (SubSwitch << 4) | (SwOut[p] & 0x0F); Net and Sub-Net unmasked.
     std::uint32_t PortAddress(int port) const;
 };
-inline constexpr std::size_t kPollReplyMinimum = 207;
+inline constexpr std::size_t kPollReplyMinimum = 198;
+// A reply that ends before its MAC reads MAC 00:00:00:00:00:00 and is told apart by its IP.
+inline constexpr std::size_t kPollReplyWithMac = 207;
 
 // Fields beyond the datagram's end read as zero.
 PollReply ParsePollReply(std::span<const std::uint8_t> datagram);

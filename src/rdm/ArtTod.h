@@ -15,6 +15,7 @@ inline constexpr std::size_t kTodControlCommandOffset = 22;
 inline constexpr std::size_t kTodControlAddressOffset = 23;
 
 // ArtTodData.
+inline constexpr std::size_t kTodDataRdmVerOffset = 12;
 inline constexpr std::size_t kTodDataPortOffset = 13;
 inline constexpr std::size_t kTodDataNetOffset = 21;
 inline constexpr std::size_t kTodDataCommandResponseOffset = 22;

@@ -19,7 +19,7 @@ std::uint16_t U16At(std::span<const std::uint8_t> bytes, std::size_t offset) {
 void BeginRdmFrame(std::span<std::uint8_t> buffer, std::uint64_t destination,
                    std::uint16_t portAddress, std::uint8_t transaction) {
     artnet::BeginPacket(buffer, kArtRdmLength, artnet::OpRdm);
-    buffer[kRdmVerOffset] = 1;
+    buffer[kRdmVerOffset] = kRdmVerE120;
     buffer[kArtRdmNetOffset] = static_cast<std::uint8_t>((portAddress >> 8) & 0x7F);
     buffer[kArtRdmCommandOffset] = 0;
     buffer[kArtRdmAddressOffset] = static_cast<std::uint8_t>(portAddress & 0xFF);

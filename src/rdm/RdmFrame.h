@@ -33,6 +33,7 @@ enum Pid : std::uint16_t {
 // ArtRdm: the longest request the tool builds; each is sent exactly as long as its message.
 inline constexpr std::size_t kArtRdmLength = 304;
 inline constexpr std::size_t kRdmVerOffset = 12;
+inline constexpr std::uint8_t kRdmVerE120 = 0x01; // RdmVer of ArtRdm and ArtTodData
 inline constexpr std::size_t kArtRdmNetOffset = 21;
 inline constexpr std::size_t kArtRdmCommandOffset = 22;
 inline constexpr std::size_t kArtRdmAddressOffset = 23;

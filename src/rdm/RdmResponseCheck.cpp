@@ -51,6 +51,8 @@ const char* ResponseFaultText(ResponseFault fault) {
         return "none";
     case ResponseFault::ShortDatagram:
         return "ArtRdm too short for an RDM message";
+    case ResponseFault::RdmVer:
+        return "ArtRdm RdmVer is not 1 (E1.20)";
     case ResponseFault::SubStartCode:
         return "RDM sub-start code is not 0x01";
     case ResponseFault::MessageLengthTooSmall:
@@ -90,6 +92,8 @@ const char* ResponseFaultText(ResponseFault fault) {
 ResponseFault CheckRdmResponse(std::span<const std::uint8_t> d) {
     if (d.size() < kParameterDataOffset)
         return ResponseFault::ShortDatagram;
+    if (d[kRdmVerOffset] != kRdmVerE120)
+        return ResponseFault::RdmVer;
     if (d[kSubStartOffset] != kSubStartCode)
         return ResponseFault::SubStartCode;
     const std::size_t length = d[kMessageLengthOffset];

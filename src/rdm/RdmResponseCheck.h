@@ -26,6 +26,7 @@ enum class ResponseFault : std::uint8_t {
     None,
     // Structure, in the order checked.
     ShortDatagram,         // ends before the PDL
+    RdmVer,                // not 0x01 (E1.20)
     SubStartCode,          // not 0x01
     MessageLengthTooSmall, // below 24
     MessagePastDatagram,   // message length and checksum reach past the datagram

@@ -3,9 +3,9 @@
 
 #include "NodePageFixture.h"
 
+#include "artnet/UdpEndpoint.h"
 #include "ui/NumericBox.h"
 #include "ui/UpDown.h"
-#include "artnet/UdpEndpoint.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -185,16 +185,20 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
     EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.4")) << "and the page shows it";
     EXPECT_EQ(f.ComboBox_MAC->itemText(1), QStringLiteral("No.2-00:00:00:00:00:02:"));
 
-    // Too short to carry a MAC: said so, nothing changes.
+    // Shorter than any revision's reply: said so, nothing changes.
     ReplyFields cut;
-    cut.length = 200;
+    cut.length = 197;
     cut.mac = {};
     f.NMUDP1DataReceived(PollReply(cut), QStringLiteral("10.9.9.9"));
     EXPECT_EQ(nodes.NodeCount(), 2);
     EXPECT_EQ(w.CountLog(QStringLiteral(
-                  "Ignored datagram from 10.9.9.9: ArtPollReply too short to hold a MAC address")),
+                  "Ignored datagram from 10.9.9.9: ArtPollReply shorter than 198 bytes")),
               1);
     EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.4"));
+    // An older revision's 200-byte reply ends before its MAC: listed, known by its address.
+    cut.length = 200;
+    f.NMUDP1DataReceived(PollReply(cut), QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(nodes.NodeCount(), 3);
 }
 
 TEST(NodeDiscovery, A257thNodeIsRefusedAndSaidOnce) {
@@ -292,7 +296,7 @@ TEST(NodeDiscovery, ThePageShowsAndWritesTheSelectedNodeOnly) {
     // A write goes to the node table's address, whatever the IP box holds.
     f.Edit_IPAddr->setText(QStringLiteral("127.0.0.3"));
     QTest::mouseClick(f.SpeedButton25, Qt::LeftButton);
-    EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:127.0.0.2 Art-Net OpAddress Length:108")), 1);
+    EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:127.0.0.2 Art-Net OpAddress Length:107")), 1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w.CountLog(QStringLiteral("No answer from 127.0.0.2")) == 1; }, 5000));
 }

@@ -54,7 +54,7 @@ TEST(NodeProtocol, ArtPollBytes) {
                  {kId,
                   {8, {0x00, 0x20}, "OpCode 0x2000 little-endian"},
                   kVersion,
-                  {12, {0x06}, "Flags: reply on change, diagnostics, not targeted"},
+                  {12, {0x02}, "Flags: reply on change, no diagnostics, not targeted"},
                   {13, {0x00}, "DiagPriority"},
                   {14, {0x7F, 0xFF}, "TargetPortAddressTop big-endian"},
                   {16, {0x00, 0x00}, "TargetPortAddressBottom"}});
@@ -64,7 +64,7 @@ TEST(NodeProtocol, ArtPollBytes) {
 TEST(NodeProtocol, ArtAddressReadBytes) {
     auto b = DirtyBuffer();
     const std::size_t n = BuildArtAddressRead(b);
-    ExpectPacket(b, n, 108,
+    ExpectPacket(b, n, 107,
                  {kId,
                   {8, {0x00, 0x60}, "OpCode 0x6000"},
                   kVersion,
@@ -79,7 +79,7 @@ TEST(NodeProtocol, ArtAddressReadBytes) {
 TEST(NodeProtocol, ArtAddressWriteBytesForUniverses300To303) {
     auto b = DirtyBuffer();
     const std::size_t n = BuildArtAddressWrite(b, {300, 301, 302, 303});
-    ExpectPacket(b, n, 108,
+    ExpectPacket(b, n, 107,
                  {kId,
                   {8, {0x00, 0x60}, "OpCode 0x6000"},
                   kVersion,
@@ -177,6 +177,16 @@ TEST(NodeProtocol, PollReplyEdgesNeverReadPastTheDatagram) {
     const Bytes old = PollReplyBytes(207);
     EXPECT_TRUE(ParsePollReply(old).complete);
     EXPECT_EQ(ParsePollReply(old).bindIndex, 0);
+    EXPECT_NE(ParsePollReply(old).mac, Mac{});
+    // Older revisions end at 198 to 206 bytes: read, without a MAC (not even part of one).
+    for (const std::size_t length : {198u, 203u}) {
+        const Bytes older = PollReplyBytes(length);
+        const PollReply o = ParsePollReply(older);
+        EXPECT_TRUE(o.complete) << length;
+        EXPECT_EQ(o.mac, Mac{}) << length;
+        EXPECT_EQ(o.PortAddress(0), 293u) << length;
+    }
+    EXPECT_FALSE(ParsePollReply(PollReplyBytes(197)).complete);
     EXPECT_EQ(ParsePollReply(Bytes{}).opcode, 0);
 }
 

@@ -77,6 +77,13 @@ TEST(RdmResponseCheck, EachFaultOfTheFrameIsNamedBeforeDecoding) {
     } cases[] = {
         {"ends before the PDL", [&] { return Bytes(good.begin(), good.begin() + 46); },
          ResponseFault::ShortDatagram},
+        {"RdmVer 0 (draft RDM)",
+         [&] {
+             Bytes d = good;
+             d[12] = 0;
+             return d;
+         },
+         ResponseFault::RdmVer},
         {"sub-start 0x00",
          [&] {
              Bytes d = good;
@@ -278,6 +285,9 @@ TEST(TodDataCheck, OnlyWholeTablesOfResponderUidsAreTaken) {
         {"all devices", TodData(1, {0xFFFFFFFFFFFF}), rdm::TodFault::NotAResponderUid},
         {"all of one maker", TodData(1, {0x7FF0FFFFFFFF}), rdm::TodFault::NotAResponderUid},
     };
+    Bytes draft = TodData(1, {0x111111111111});
+    draft[12] = 0;
+    EXPECT_EQ(rdm::CheckTodData(draft), rdm::TodFault::RdmVer) << "RdmVer 0: draft RDM";
     EXPECT_EQ(TodData(255, many).size(), 1558u);
     for (const Case& c : cases)
         EXPECT_EQ(rdm::CheckTodData(c.datagram), c.fault) << c.name;
