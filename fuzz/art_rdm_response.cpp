@@ -6,6 +6,7 @@
 #include "FuzzCheck.h"
 #include "artnet/ArtNetLink.h"
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmResponseCheck.h"
 #include "rdm/RdmUidList.h"
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t source = rdm::ReadUid(d, rdm::kSourceUidOffset);
     if (matched) {
         FUZZ_CHECK(d[artnet::kProtVerHiOffset] == 0 && d[artnet::kProtVerLoOffset] >= 14);
-        FUZZ_CHECK(rdm::ReadUid(d, rdm::kDestinationUidOffset) == rdm::kControllerUid);
+        FUZZ_CHECK(rdm::ReadUid(d, rdm::kDestinationUidOffset) == rdm::ControllerUid());
         FUZZ_CHECK(source == kAsked && d[rdm::kTransactionOffset] == 0);
         FUZZ_CHECK(d[rdm::kCommandClassOffset] == rdm::kGetCommandResponse);
         FUZZ_CHECK(U16(d, rdm::kPidOffset) == rdm::kPidDeviceInfo);

@@ -2,6 +2,7 @@
 
 #include "artnet/ArtNetPacket.h"
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ void BeginRdmFrame(std::span<std::uint8_t> buffer, std::uint64_t destination,
     buffer[kArtRdmAddressOffset] = static_cast<std::uint8_t>(portAddress & 0xFF);
     buffer[kSubStartOffset] = kSubStartCode;
     WriteUid(buffer, kDestinationUidOffset, destination);
-    WriteUid(buffer, kSourceUidOffset, kControllerUid);
+    WriteUid(buffer, kSourceUidOffset, ControllerUid());
     buffer[kTransactionOffset] = transaction;
     buffer[kPortIdOffset] = 1;
     buffer[kMessageCountOffset] = 0;

@@ -10,7 +10,6 @@
 
 namespace rdm {
 
-inline constexpr std::uint64_t kControllerUid = 0x888800000001ull;
 inline constexpr std::uint8_t kStartCode = 0xCC;
 inline constexpr std::uint8_t kSubStartCode = 0x01;
 

@@ -1,6 +1,7 @@
 #include "rdm/RdmResponseCheck.h"
 
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmUidList.h"
 
@@ -139,7 +140,7 @@ ResponseFault RdmRequestLog::Match(std::span<const std::uint8_t> d, Clock::time_
                                    Request* asked) {
     if (d.size() <= kPdlOffset)
         return ResponseFault::ShortDatagram;
-    if (ReadUid(d, kDestinationUidOffset) != kControllerUid)
+    if (ReadUid(d, kDestinationUidOffset) != ControllerUid())
         return ResponseFault::WrongDestination;
     Request& r = open_[d[kTransactionOffset]];
     if (!r.open || now - r.sentAt > kAnswerTime)

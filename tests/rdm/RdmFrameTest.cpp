@@ -3,6 +3,7 @@
 
 #include "rdm/RdmFrame.h"
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,7 @@ std::array<std::uint8_t, 530> Frame(std::uint64_t uid, std::uint16_t port, std::
                                     std::size_t* length) {
     std::array<std::uint8_t, 530> tx;
     tx.fill(0xEE);
+    rdm::SetControllerUid(0x7FF000000001);
     rdm::BeginRdmFrame(tx, uid, port, tn);
     rdm::WriteRdmCommand(tx, cc, pid, data);
     *length = rdm::FinishRdmFrame(tx);
@@ -108,7 +110,7 @@ TEST(ArtRdmRequest, GetDeviceInfoWorkedExample) {
         0x01,                               // sub-start code
         0x18,                               // message length 24
         0x12, 0xAB, 0x00, 0x00, 0x00, 0xC5, // destination
-        0x88, 0x88, 0x00, 0x00, 0x00, 0x01, // source: the controller
+        0x7F, 0xF0, 0x00, 0x00, 0x00, 0x01, // source: the controller
         0x00,                               // transaction number
         0x01,                               // port ID
         0x00,                               // message count
@@ -116,7 +118,7 @@ TEST(ArtRdmRequest, GetDeviceInfoWorkedExample) {
         0x20,                               // GET_COMMAND
         0x00, 0x60,                         // DEVICE_INFO
         0x00,                               // PDL
-        0x03, 0xF9,                         // checksum
+        0x04, 0x58,                         // checksum
     };
     EXPECT_EQ(Bytes(tx.begin() + 24, tx.begin() + 24 + message.size()), message);
     EXPECT_EQ(length, 24 + message.size()) << "nothing is sent after the checksum";
@@ -135,8 +137,8 @@ TEST(ArtRdmRequest, SetStartAddress300WithTransaction5) {
     EXPECT_EQ(tx[46], 2);
     EXPECT_EQ(tx[47], 0x01);
     EXPECT_EQ(tx[48], 0x2C);
-    EXPECT_EQ(tx[49], 0x04);
-    EXPECT_EQ(tx[50], 0xCF);
+    EXPECT_EQ(tx[49], 0x05);
+    EXPECT_EQ(tx[50], 0x2E);
     EXPECT_EQ(tx[51], 0x00);
     EXPECT_EQ(length, 51u);
 }

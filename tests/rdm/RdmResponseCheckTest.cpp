@@ -3,6 +3,7 @@
 
 #include "rdm/RdmResponseCheck.h"
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/TodDataCheck.h"
 
@@ -31,7 +32,7 @@ Bytes Response(std::uint8_t commandClass, std::uint16_t pid, const Bytes& data,
     d[12] = 1;                                                // RdmVer
     d.push_back(0x01);                                        // 24 sub-start code
     d.push_back(static_cast<std::uint8_t>(24 + data.size())); // 25 message length
-    PushUid(d, 0x888800000001);                               // 26 destination: the controller
+    PushUid(d, rdm::ControllerUid());                         // 26 destination: the controller
     PushUid(d, kResponder);                                   // 32 source
     d.push_back(transaction);                                 // 38
     d.push_back(type);                                        // 39 response type

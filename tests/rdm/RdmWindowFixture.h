@@ -4,6 +4,7 @@
 
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
+#include "rdm/ControllerUid.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmPage.h"
 #include "ui/LogView.h"
@@ -106,7 +107,7 @@ inline Bytes Response(std::uint64_t source, std::uint8_t commandClass, std::uint
     d.resize(24, 0);
     d.push_back(0x01);
     d.push_back(static_cast<std::uint8_t>(24 + data.size()));
-    PushUid(d, 0x888800000001);
+    PushUid(d, rdm::ControllerUid());
     PushUid(d, source);
     d.push_back(transaction);
     d.push_back(responseType);

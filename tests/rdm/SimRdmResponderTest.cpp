@@ -1,6 +1,7 @@
 // The simulator's RDM responders, pinned to E1.20 and the Art-Net RDM packets byte by byte,
 // so that a fault in them cannot hide one in the tool.
 
+#include "rdm/ControllerUid.h"
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
 #include "sim/RdmResponder.h"
@@ -17,7 +18,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint64_t kUid = 0x7FF000010001;
-constexpr std::uint64_t kController = 0x888800000001;
 
 void PushUid(Bytes& b, std::uint64_t uid) {
     for (int shift = 40; shift >= 0; shift -= 8)
@@ -29,7 +29,7 @@ Bytes Request(std::uint8_t cc, std::uint16_t pid, const Bytes& data, std::uint64
               std::uint16_t subDevice = 0) {
     Bytes m = {0x01, static_cast<std::uint8_t>(24 + data.size())};
     PushUid(m, to);
-    PushUid(m, kController);
+    PushUid(m, rdm::ControllerUid());
     m.insert(m.end(),
              {0x2A, 0x01, 0x00, static_cast<std::uint8_t>(subDevice >> 8),
               static_cast<std::uint8_t>(subDevice), cc, static_cast<std::uint8_t>(pid >> 8),
@@ -62,7 +62,7 @@ TEST(SimRdmResponder, DeviceInfoAnswerByteTable) {
     sim::RdmResponder r = Responder();
     const Bytes answer = sim::AnswerRdmRequest(r, Request(0x20, 0x0060, {})).response;
     Bytes expected = {0x01, 24 + 19};
-    PushUid(expected, kController); // back to the requester
+    PushUid(expected, rdm::ControllerUid()); // back to the requester
     PushUid(expected, kUid);
     expected.insert(expected.end(), {
                                         0x2A,                   // transaction number echoed
