@@ -53,6 +53,11 @@ NodePage::NodePage(PageHost& host, const NodePageControls& controls,
         });
     }
     SetIpSettingsRead(false);
+    clock = [] { return std::chrono::steady_clock::now(); };
+    auto* silence = new QTimer(&lifetime_);
+    silence->setInterval(1000);
+    QObject::connect(silence, &QTimer::timeout, &lifetime_, [this] { MarkSilentNodes(); });
+    silence->start();
     QObject::connect(search_.SpeedButton1, &QPushButton::clicked, &lifetime_,
                      Guarded(host_, [this] { SpeedButton1Click(); }));
     QObject::connect(search_.SpeedButton3, &QPushButton::clicked, &lifetime_,
@@ -141,6 +146,7 @@ void NodePage::HandleArtPollReply(std::span<const std::uint8_t> datagram, const 
         return;
     }
     const int index = applied.index;
+    heard_[static_cast<std::size_t>(index)] = clock();
     if (applied.added) {
         search_.TreeView1->addTopLevelItem(new QTreeWidgetItem(QStringList{}));
         c_.ComboBox_MAC->addItem(FromStd(artnet::MacListItem(index, macText.toStdString())));
@@ -151,12 +157,52 @@ void NodePage::HandleArtPollReply(std::span<const std::uint8_t> datagram, const 
     }
     ShowNodeText(index, name);
     CheckIpConflicts(index, applied.previousIp);
+    if (gone_[static_cast<std::size_t>(index)])
+        ShowGone(index, false);
     // Only the selected node's own replies fill the page: the answer to a request, or news.
     // A chatty node repeating itself does not overwrite what the user is typing.
     if (index == SelectedNode() &&
         (answersRequest || index != pageNode_ || table_[index].ip != shown_.ip ||
          table_[index].universe != shown_.universe))
         FillPageFromNode(index);
+}
+
+void NodePage::MarkSilentNodes() {
+    const auto now = clock();
+    for (int i = 0; i < table_.NodeCount(); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (!gone_[at] && now - heard_[at] >= kGoneAfter) {
+            ShowGone(i, true);
+            host_.Log(QStringLiteral("Node ") + FromStd(artnet::IpText(table_[i].ip)) +
+                      QStringLiteral(" not heard for %1 s: shown as gone").arg(kGoneAfter.count()));
+        }
+    }
+}
+
+void NodePage::ShowGone(int index, bool gone) {
+    gone_[static_cast<std::size_t>(index)] = gone;
+    QTreeWidgetItem* item = search_.TreeView1->topLevelItem(index);
+    if (!item)
+        return;
+    QFont font = item->font(0);
+    font.setItalic(gone);
+    item->setFont(0, font);
+    item->setToolTip(
+        0, gone ? host_.Text(QStringLiteral("NodeGone"), QStringLiteral("Not heard for 30 s: gone"))
+                : QString());
+    if (gone)
+        item->setForeground(0, QBrush(Qt::gray));
+    else
+        MarkConflicts(table_[index].ip); // restores the colour it had
+}
+
+bool NodePage::Addressable(int index) {
+    if (table_[index].ip != artnet::Ipv4{})
+        return true;
+    host_.Log(
+        QStringLiteral("Node ") + PlainMac(table_[index].mac) +
+        QStringLiteral(" reports IP 0.0.0.0: it cannot be addressed until it has an address"));
+    return false;
 }
 
 void NodePage::ShowNodeText(int index, const QString& longName) {
@@ -240,6 +286,7 @@ void NodePage::SpeedButton3Click() {
     userChoseNode_ = false;
     pageNode_ = -1;
     conflictsLogged_.clear();
+    gone_.fill(false);
     Answered(addressAnswer_);
     Answered(ipProgAnswer_);
     SetIpSettingsRead(false);
@@ -305,7 +352,7 @@ void NodePage::WarnIfShared() {
 // --- addressing ---------------------------------------------------------------------------------
 
 void NodePage::SendArtAddress(Mode mode) {
-    if (table_.NodeCount() == 0)
+    if (table_.NodeCount() == 0 || !Addressable(SelectedNode()))
         return;
     std::size_t length = 0;
     if (mode == Mode::Read) {
@@ -331,7 +378,7 @@ void NodePage::SendArtAddress(Mode mode) {
 }
 
 void NodePage::SendArtIpProg(Mode mode) {
-    if (table_.NodeCount() == 0)
+    if (table_.NodeCount() == 0 || !Addressable(SelectedNode()))
         return;
     const QString host = SelectedNodeIp();
     QStringList answerFrom{host};

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <vector>
 
 namespace {
@@ -343,6 +345,55 @@ TEST(NodeAddressing, WithNoNodeTheFourButtonsDoNothing) {
     EXPECT_EQ(f.Message->toPlainText(), log);
     EXPECT_TRUE(f.SpeedButton7->isHidden());
     EXPECT_TRUE(w.errors.isEmpty());
+}
+
+TEST(NodeAddressing, ANodeReportingIp0000IsListedButNeverAddressed) {
+    Window w;
+    TForm1& f = *w.form;
+    ReplyFields unset;
+    unset.ip = {0, 0, 0, 0};
+    f.NMUDP1DataReceived(PollReply(unset), QStringLiteral("10.1.2.3"));
+    ASSERT_EQ(w.nodes().NodeCount(), 1);
+    const int sent = w.CountLog(QStringLiteral("Send To IP:"));
+    for (QPushButton* button : {f.SpeedButton4, f.SpeedButton25, f.SpeedButton6})
+        QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:")), sent) << "nothing goes to 0.0.0.0";
+    EXPECT_EQ(w.CountLog(QStringLiteral("reports IP 0.0.0.0: it cannot be addressed")), 3);
+    EXPECT_TRUE(w.errors.isEmpty());
+}
+
+TEST(NodeDiscovery, ANodeSilentFor30SecondsIsShownAsGoneUntilItAnswersAgain) {
+    Window w;
+    TForm1& f = *w.form;
+    NodePage& nodes = w.nodes();
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    nodes.clock = [&] { return now; };
+    f.NMUDP1DataReceived(PollReply({}), QStringLiteral("10.1.2.3"));
+    ReplyFields other;
+    other.ip = {10, 1, 2, 4};
+    other.mac = {0, 0, 0, 0, 0, 2};
+    now += std::chrono::seconds(10);
+    f.NMUDP1DataReceived(PollReply(other), QStringLiteral("10.1.2.4"));
+    QTreeWidgetItem* first = f.TreeView1->topLevelItem(0);
+
+    now += std::chrono::seconds(19); // 29 s after the first node's reply
+    nodes.MarkSilentNodes();
+    EXPECT_FALSE(nodes.Gone(0));
+    now += std::chrono::seconds(1);
+    nodes.MarkSilentNodes();
+    nodes.MarkSilentNodes();
+    EXPECT_TRUE(nodes.Gone(0));
+    EXPECT_FALSE(nodes.Gone(1)) << "heard 20 s ago";
+    EXPECT_TRUE(first->font(0).italic());
+    EXPECT_FALSE(first->toolTip(0).isEmpty());
+    EXPECT_EQ(w.CountLog(QStringLiteral("Node 10.1.2.3 not heard for 30 s: shown as gone")), 1)
+        << "said once";
+    EXPECT_EQ(nodes.NodeCount(), 2) << "it stays listed";
+
+    f.NMUDP1DataReceived(PollReply({}), QStringLiteral("10.1.2.3"));
+    EXPECT_FALSE(nodes.Gone(0));
+    EXPECT_FALSE(first->font(0).italic());
+    EXPECT_TRUE(first->toolTip(0).isEmpty());
 }
 
 // The three IP boxes, the DHCP choice and whether "写IP信息" is offered.
