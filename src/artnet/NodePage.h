@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -128,6 +129,22 @@ private:
     void ShowGone(int index, bool gone);
     // False (and said so) for a node that reports IP 0.0.0.0: nothing can reach it.
     bool Addressable(int index);
+    // What the node's tree item says it is when it is no node with ports to address.
+    QString KindText(const artnet::NodeEntry& entry) const;
+    // The ports written by the last ArtAddress and the universes asked; each bind's reply
+    // is compared with them.
+    struct PendingWrite {
+        int node = -1;
+        std::array<std::optional<std::int32_t>, 4> asked{};
+    };
+    PendingWrite pendingWrite_;
+    void CheckWritten(int index, std::uint8_t bind);
+    // The box of the port whose Net and Sub-Net port `box` shares (itself when none).
+    int LeadBox(int box) const;
+    // Italic and grey: the box holds a universe its node has not reported.
+    void MarkUnconfirmed();
+    bool searching_ = false; // replies to a search fill the page whatever it holds
+    QTimer* searchTimer_ = nullptr;
     bool tableFullLogged_ = false;
     bool ipSettingsRead_ = false;
     bool userChoseNode_ = false; // from then on a new node does not take the selection

@@ -40,6 +40,7 @@ Bytes PollReply(std::uint8_t macByte, const std::string& name = "node") {
     std::copy(name.begin(), name.end(), d.begin() + 44);
     d[201] = 0x02;
     d[206] = macByte;
+    d[173] = 4; // NumPortsLo
     d[211] = 1;
     return d;
 }

@@ -27,6 +27,7 @@ struct ReplyFields {
     std::array<std::uint8_t, 4> swOut{5, 6, 7, 8};
     std::array<std::uint8_t, 6> mac{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     std::uint8_t bindIndex = 0;
+    std::uint8_t numPorts = 4;
     const char* name = "Stage left";
     std::size_t length = 239;
 };
@@ -43,6 +44,7 @@ Bytes PollReply(const ReplyFields& s) {
     std::copy(s.swOut.begin(), s.swOut.end(), r.begin() + 190);
     std::copy(s.mac.begin(), s.mac.end(), r.begin() + 201);
     r[211] = s.bindIndex;
+    r[173] = s.numPorts;
     r.resize(s.length);
     return r;
 }
@@ -179,6 +181,7 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
     bound.ip = {10, 1, 2, 4};
     bound.mac = {0, 0, 0, 0, 0, 2};
     bound.bindIndex = 2;
+    bound.numPorts = 1;
     bound.net = 0;
     f.NMUDP1DataReceived(PollReply(bound), QStringLiteral("10.1.2.4"));
     ASSERT_EQ(nodes.NodeCount(), 2);
@@ -297,6 +300,7 @@ TEST(NodeDiscovery, ThePageShowsAndWritesTheSelectedNodeOnly) {
 
     // A write goes to the node table's address, whatever the IP box holds.
     f.Edit_IPAddr->setText(QStringLiteral("127.0.0.3"));
+    f.Edit_Universe[2]->setText(QStringLiteral("40"));
     QTest::mouseClick(f.SpeedButton25, Qt::LeftButton);
     EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:127.0.0.2 Art-Net OpAddress Length:107")), 1);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -325,6 +329,7 @@ TEST(NodeDiscovery, NodesSharingAnAddressAreMarkedAndWarnedAbout) {
     EXPECT_TRUE(marked(0));
     EXPECT_TRUE(marked(1));
 
+    f.Edit_Universe[3]->setText(QStringLiteral("300"));
     QTest::mouseClick(f.SpeedButton25, Qt::LeftButton);
     EXPECT_EQ(w.CountLog(QStringLiteral(
                   "Warning: 127.0.0.9 is used by 2 nodes; each of them may take this write")),
