@@ -53,7 +53,7 @@ void Language::ReadAdapterIndex() {
     SavedAdapter.address =
         config.Text("General", QStringLiteral("IPAddress"), QString()).toStdString();
     form_.dmx().SendMode = dmx::ParseDmxSendMode(
-        config.Text("DMX", QStringLiteral("Send"), QStringLiteral("broadcast")).toStdString());
+        config.Text("DMX", QStringLiteral("Send"), QStringLiteral("unicast")).toStdString());
 }
 
 void Language::WriteAdapterIndex() {

@@ -118,6 +118,7 @@ TForm1::TForm1(const Options& options) : options_(options) {
     dmx_ = std::make_unique<DmxPage>(*this, static_cast<const DmxPageControls&>(*this),
                                      static_cast<const ViewPageControls&>(*this), *shownPage_,
                                      ComboBoxSend, nodes_->NodeTable(), showOnPatchWindow);
+    dmx_->pollNodes = [this] { nodes_->SendArtPoll(); };
     iap_ = std::make_unique<IapPage>(*this, static_cast<const IapPageControls&>(*this),
                                      nodes_->NodeTable(), *net_, Edit_dmxuni, ComboBoxSend);
     usart_ =

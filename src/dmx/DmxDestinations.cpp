@@ -10,7 +10,7 @@ DmxSendMode ParseDmxSendMode(const std::string& value) {
     for (const char c : value)
         if (!std::isspace(static_cast<unsigned char>(c)))
             word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return word == "unicast" ? DmxSendMode::Unicast : DmxSendMode::Broadcast;
+    return word == "broadcast" ? DmxSendMode::Broadcast : DmxSendMode::Unicast;
 }
 
 std::vector<artnet::Ipv4> UnicastTargets(const artnet::NodeTable& nodes, std::uint16_t universe) {

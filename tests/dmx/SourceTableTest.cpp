@@ -178,7 +178,9 @@ TEST_F(SourceCount, APacketCountsWhenItArrived) {
                            QHostAddress::LocalHost, form->endpoint()->LocalPort());
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // taken, not yet handled
     const std::int64_t beforeHandling = steadyNs();
-    const auto heard = [this] { return Find(page().sourceLists.Sources, 7, 0x7F000001) != nullptr; };
+    const auto heard = [this] {
+        return Find(page().sourceLists.Sources, 7, 0x7F000001) != nullptr;
+    };
     ASSERT_TRUE(QTest::qWaitFor(heard, 2000));
     EXPECT_LT(Find(page().sourceLists.Sources, 7, 0x7F000001)->lastNs, beforeHandling);
 

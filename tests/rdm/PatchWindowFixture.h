@@ -31,6 +31,8 @@ class PatchWindow : public RdmWindow {
 protected:
     void SetUp() override {
         RdmWindow::SetUp();
+        // The far socket at the send-to address stands in for the nodes: levels go there.
+        form->dmx().SendMode = dmx::DmxSendMode::Broadcast;
         form2 = std::make_unique<TForm2>(LinkPatchWindow(*form));
         form->SetForm2(form2.get());
         form2->errorDisplay = [this](const QString& m) { errors << m; };

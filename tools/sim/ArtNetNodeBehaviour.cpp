@@ -189,7 +189,7 @@ bool ApplyIpProg(NodeState& s, const NodeState& f, std::span<const std::uint8_t>
     return s.ip != before;
 }
 
-void RecordDmx(NodeState& s, std::span<const std::uint8_t> packet) {
+void RecordDmx(NodeState& s, std::span<const std::uint8_t> packet, bool broadcast) {
     const auto universe =
         static_cast<std::uint16_t>(At(packet, 14) | ((At(packet, 15) & 0x7F) << 8));
     const std::size_t declared = BigEndian16At(packet, 16);
@@ -197,6 +197,8 @@ void RecordDmx(NodeState& s, std::span<const std::uint8_t> packet) {
     const std::size_t length = std::min({declared, available, std::size_t{512}});
     DmxSeen& seen = s.dmx[universe];
     ++seen.frames;
+    if (broadcast)
+        ++seen.broadcastFrames;
     seen.sequence = At(packet, 12);
     seen.last.assign(packet.begin() + 18,
                      packet.begin() + 18 + static_cast<std::ptrdiff_t>(length));
@@ -283,7 +285,7 @@ void InstallArtNetNode(SimNode& node) {
         bool outputs = false;
         for (int k = 0; k < 4; ++k)
             outputs = outputs || n.state().PortAddress(k) == universe;
-        RecordDmx(n.state(), d.bytes);
+        RecordDmx(n.state(), d.bytes, d.broadcast);
         // A port that starts outputting data changes the node's GoodOutput.
         if (startsOutput && outputs)
             AnnounceChange(n);

@@ -25,8 +25,9 @@ class NodeSimulator;
 
 struct DmxSeen {
     std::uint64_t frames = 0;
-    std::uint8_t sequence = 0;      // of the last frame
-    std::vector<std::uint8_t> last; // data of the last frame (its Length bytes, at most 512)
+    std::uint64_t broadcastFrames = 0; // of them, how many came by broadcast
+    std::uint8_t sequence = 0;         // of the last frame
+    std::vector<std::uint8_t> last;    // data of the last frame (its Length bytes, at most 512)
 };
 
 struct NodeState {
