@@ -46,7 +46,7 @@ RdmPage::RdmPage(PageHost& host, const RdmPageControls& controls,
     clock = [] { return std::chrono::steady_clock::now(); };
     todTimer_.setSingleShot(true);
     todTimer_.setTimerType(Qt::PreciseTimer);
-    todTimer_.setInterval(rdm::TodDiscovery::kAnswerTime);
+    todTimer_.setInterval(kProgressMs);
     QObject::connect(&todTimer_, &QTimer::timeout, [this] { TodAnswerTimeout(); });
 
     // What the technician changes by hand is what "写Write" sends.

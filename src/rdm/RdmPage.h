@@ -83,8 +83,10 @@ public:
     // --- discovery ------------------------------------------------------------------------
     void SpeedButton2Click();
     void SendTodControl(std::uint16_t portAddress);
-    // A second after "Find": an ArtTodRequest for each universe no ArtTodData answered.
+    // The discovery's timer: progress while the nodes discover, then an ArtTodRequest for
+    // each universe without a table, and once more for those still without one.
     void TodAnswerTimeout();
+    static constexpr int kProgressMs = 1000;
     void HandleTodData(std::span<const std::uint8_t> datagram, const QString& fromIp);
     void UpdateUidLabel(int row);
     void SortUidListByAddress();
@@ -133,6 +135,9 @@ private:
                      std::span<const std::uint8_t> data, const QString& logLine);
     bool ResponseAccepted(const QString& fromIp, std::span<const std::uint8_t> datagram);
     QString SendHost() const;
+    // The nodes with an output on the universe; the send-to address when none is known.
+    QStringList NodesOfUniverse(std::uint16_t portAddress) const;
+    QStringList TodHosts(std::uint16_t portAddress) const;
     // The universe of the port chosen in ComboBox_Port, as its box on the Art-Net page says.
     std::uint16_t SelectedPortAddress() const;
     // Makes the page show the responder of `uid`; a different one starts with nothing read.
@@ -147,6 +152,8 @@ private:
     std::unordered_map<std::uint64_t, QString> nodeOfUid_;
     const artnet::NodeTable& nodes_;
     rdm::TodDiscovery discovery_;
+    rdm::TodDiscovery::Clock::time_point discoveryStarted_{};
+    long long progressShown_ = 0;
     QTimer todTimer_;
     PageHost& host_;
     RdmPageControls c_;

@@ -37,7 +37,7 @@ protected:
         o.nodes = 2;
         o.port = port;
         simulator = std::make_unique<sim::NodeSimulator>(o);
-        sim::InstallRdmResponders(*simulator, {2, 4});
+        sim::InstallRdmResponders(*simulator, {2, 4, 100});
         sim::MarkStandardNodes(*simulator, {true}); // node 1 standard, node 2 NOVAGATE
         QString error;
         ASSERT_TRUE(simulator->Start(&error)) << error.toStdString();
@@ -127,7 +127,7 @@ TEST_F(StandardNodeSim, AnswersTodRequestAndFlushWithABroadcastTablePerBind) {
     };
     for (const Case& c : cases) {
         Send(c.request);
-        const std::vector<Heard> heard = Drain(broadcastListener);
+        const std::vector<Heard> heard = Drain(broadcastListener, 400); // after its discovery
         ASSERT_EQ(heard.size(), 1u) << c.name << ": sent to the directed broadcast address";
         const Heard& tod = heard[0];
         EXPECT_EQ(tod.from, QHostAddress(QStringLiteral("127.0.0.2")));
@@ -144,6 +144,23 @@ TEST_F(StandardNodeSim, AnswersTodRequestAndFlushWithABroadcastTablePerBind) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].u8(13), 2);
     EXPECT_TRUE(Drain(broadcastListener, 0).empty());
+}
+
+TEST_F(StandardNodeSim, ItsTableIsWhatItsLastDiscoveryFound) {
+    ASSERT_TRUE(sim::PlugResponder(*simulator, 0, 2, 7));
+    Send(TodRequest(2));
+    std::vector<Heard> heard = Drain(broadcastListener);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].u8(27), 2) << "plugged in after its discovery: not listed";
+
+    Send(TodControl(0x01, 2)); // AtcFlush: the table is empty while it discovers
+    Send(TodRequest(2));
+    heard = Drain(broadcastListener, 30);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].u8(25), 0) << "UidTotal during the discovery";
+    heard = Drain(broadcastListener, 400);
+    ASSERT_EQ(heard.size(), 1u) << "the new table once the discovery is over";
+    EXPECT_EQ(heard[0].u8(27), 3);
 }
 
 TEST_F(StandardNodeSim, PassesArtRdmOnOnlyForUidsInThePortsTable) {

@@ -36,28 +36,25 @@ TEST_F(StandardNodes, FindOnEachPortListsThatPortsRespondersFromBothKindsOfNode)
             EXPECT_EQ(last.PortAddress, 16 * node + port);
         }
     }
-    // Each Find asks the four universes of the node; a standard node answers none of them.
-    EXPECT_EQ(LogCount(QStringLiteral("ArtTodRequest sent to 127.255.255.255")), 8 * 4);
-    EXPECT_EQ(Handled(0, kOpTodRequest), 8 * 4) << "every request is a broadcast";
+    // Each Find flushes the four universes of the node; a standard node then discovers and
+    // sends its table, so no ArtTodRequest is needed.
+    EXPECT_EQ(LogCount(QStringLiteral("ArtTodRequest sent")), 0);
+    EXPECT_EQ(Handled(0, kOpTodRequest), 0);
 
-    // The NOVAGATE node answers its ArtTodControl in time: no ArtTodRequest follows.
+    // The NOVAGATE node answers its ArtTodControl at once: no ArtTodRequest follows either.
     UseNode(2);
-    const int requests = Handled(2, kOpTodRequest);
     const int controls = Handled(2, kOpTodControl);
     const std::set<std::uint64_t> want = {Uid(2, 1, 0), Uid(2, 1, 1), Uid(2, 1, 2), Uid(2, 1, 3)};
-    EXPECT_EQ(Find(1, 4, 2), want);
-    EXPECT_EQ(Handled(2, kOpTodControl), controls + 4);
-    EXPECT_EQ(Handled(2, kOpTodRequest), requests);
-    EXPECT_EQ(LogCount(QStringLiteral("ArtTodRequest sent")), 8 * 4);
+    EXPECT_EQ(Find(1, 4), want);
+    EXPECT_EQ(Handled(2, kOpTodControl), controls + 8) << "AtcNone and AtcFlush per universe";
+    EXPECT_EQ(Handled(2, kOpTodRequest), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(StandardNodes, ANodeAnsweringBothRequestsListsEachResponderOnce) {
-    UseNode(2); // NOVAGATE: it answers ArtTodControl and ArtTodRequest alike
+    UseNode(2); // NOVAGATE: it answers AtcNone and AtcFlush alike
     form->ComboBox_Port->setCurrentIndex(3);
     QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-    now += std::chrono::seconds(1); // its answer is not read yet: it counts as late
-    form->rdm().TodAnswerTimeout();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return LogCount(QStringLiteral("Receive from IP127.0.0.4 Universe:35")) == 2; },
         3000));
@@ -70,25 +67,35 @@ TEST_F(StandardNodes, ANodeAnsweringBothRequestsListsEachResponderOnce) {
     EXPECT_EQ(form->ComboBox_UID->count(), 4);
 }
 
-TEST_F(StandardNodes, TheTimerAsksTheStandardNodeAfterASecond) {
-    form->rdm().clock = [] { return std::chrono::steady_clock::now(); };
+TEST_F(StandardNodes, AResponderPluggedInAfterTheFirstFindAppearsAfterTheNextFind) {
+    SearchNodes();
+    SelectNode(1);
+    const std::set<std::uint64_t> first = {Uid(1, 2, 0), Uid(1, 2, 1), Uid(1, 2, 2), Uid(1, 2, 3)};
+    EXPECT_EQ(Find(2, 4), first);
+    ASSERT_TRUE(sim::PlugResponder(*simulator, 1, 2, 4));
+    // Only a new discovery finds it: the node's table is what its last discovery found.
+    EXPECT_EQ(Find(2, 1), std::set<std::uint64_t>{Uid(1, 2, 4)});
+    EXPECT_EQ(Handled(1, kOpTodRequest), 0) << "the flush's own table was enough";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(StandardNodes, ProgressIsShownWhileTheNodesDiscover) {
     UseNode(1);
     form->ComboBox_Port->setCurrentIndex(2);
     QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-    QTest::qWait(500);
-    EXPECT_EQ(form->rdm().RdmUidList.count, 0u) << "AtcNone is ignored by standard nodes";
+    for (int second = 1; second <= 2; ++second) {
+        now += std::chrono::seconds(1);
+        form->rdm().TodAnswerTimeout();
+        EXPECT_EQ(LogCount(QStringLiteral("RDM discovery: %1 s of 3").arg(second)), 1);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->rdm().RdmUidList.count == 4; }, 3000));
-    EXPECT_EQ(
-        LogCount(QStringLiteral(
-            "No ArtTodData for universe 18 within 1 s: ArtTodRequest sent to 127.255.255.255")),
-        1);
 }
 
 TEST_F(StandardNodes, ReadWriteAndIdentifyReachTheRightResponderByUnicast) {
     UseNode(1);
     Find(2, 4); // node 2, port C
     UseNode(2);
-    Find(3, 4, 2); // node 3 (NOVAGATE), port D
+    Find(3, 4); // node 3 (NOVAGATE), port D
     const std::uint64_t standardUid = Uid(1, 2, 1);
     const std::uint64_t novagateUid = Uid(2, 3, 2);
 

@@ -8,6 +8,7 @@
 #include "rdm/PatchListFile.h"
 #include "rdm/RdmPage.h"
 #include "rdm/RdmUidList.h"
+#include "rdm/TodDiscovery.h"
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
 #include "sim/SimWire.h"
@@ -35,6 +36,9 @@ using sim::wire::kOpTodRequest;
 
 class StandardNodes : public ::testing::Test {
 protected:
+    // How long a standard node takes to discover after AtcFlush.
+    static constexpr int kDiscoveryMs = 300;
+
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         form = std::make_unique<TForm1>(LoopbackOptions(dir));
@@ -49,7 +53,7 @@ protected:
         s.nodes = 3;
         s.port = port;
         simulator = std::make_unique<sim::NodeSimulator>(s);
-        sim::InstallRdmResponders(*simulator, {4, 4});
+        sim::InstallRdmResponders(*simulator, {4, 4, kDiscoveryMs});
         sim::MarkStandardNodes(*simulator, {true, true, false});
         QObject::connect(simulator.get(), &sim::NodeSimulator::datagramHandled,
                          [this](int node, quint16 opcode) {
@@ -93,29 +97,21 @@ protected:
         return u;
     }
 
-    // "Find" with port `port` chosen; the second after it passes on the window's clock, and the
-    // answer-time handler runs as its timer would. Returns the UIDs of the rows it added.
-    // `answering`: a NOVAGATE node whose four tables are read before the second is over.
-    std::set<std::uint64_t> Find(int port, std::size_t expectNew, int answering = -1) {
+    // "Find" with port `port` chosen: the nodes answer (a standard node once its discovery
+    // is over), then the discovery time passes on the window's clock and the timer's rounds
+    // run as they would. Returns the UIDs of the rows it added.
+    std::set<std::uint64_t> Find(int port, std::size_t expectNew) {
         form->ComboBox_Port->setCurrentIndex(port);
         const std::size_t before = form->rdm().RdmUidList.count;
-        const std::uint64_t tables =
-            answering < 0 ? 0 : simulator->node(answering).Extension<sim::RdmNodeBus>().todDataSent;
         QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-        if (answering >= 0) {
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return simulator->node(answering).Extension<sim::RdmNodeBus>().todDataSent >=
-                           tables + 4;
-                },
-                3000));
-        }
-        QTest::qWait(150); // what was sent is read by now
-        now += std::chrono::seconds(1);
-        form->rdm().TodAnswerTimeout();
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return form->rdm().RdmUidList.count >= before + expectNew; }, 3000))
+            [&] { return form->rdm().RdmUidList.count >= before + expectNew; }, 5000))
             << form->Message->toPlainText().right(1500).toStdString();
+        for (const auto step : {rdm::TodDiscovery::kDiscoveryTime, rdm::TodDiscovery::kAnswerTime,
+                                rdm::TodDiscovery::kAnswerTime}) {
+            now += step;
+            form->rdm().TodAnswerTimeout();
+        }
         QTest::qWait(50); // nothing further may come
         std::set<std::uint64_t> added;
         for (std::size_t i = before; i < form->rdm().RdmUidList.count; ++i)
