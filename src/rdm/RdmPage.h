@@ -10,6 +10,7 @@
 #include "rdm/RdmResponseCheck.h"
 #include "rdm/RdmSweeps.h"
 #include "rdm/RdmUidList.h"
+#include "rdm/TodAssembly.h"
 #include "rdm/TodDiscovery.h"
 #include "ui/UpDown.h"
 
@@ -152,6 +153,10 @@ private:
     std::unordered_map<std::uint64_t, QString> nodeOfUid_;
     const artnet::NodeTable& nodes_;
     rdm::TodDiscovery discovery_;
+    rdm::TodAssembly tables_;
+    // A whole table from `node` for the universe: its responders no longer in it go.
+    void KeepOnly(const QString& node, std::uint16_t portAddress,
+                  const std::vector<std::uint64_t>& uids);
     rdm::TodDiscovery::Clock::time_point discoveryStarted_{};
     long long progressShown_ = 0;
     QTimer todTimer_;

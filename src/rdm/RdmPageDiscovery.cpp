@@ -79,8 +79,16 @@ void RdmPage::TodAnswerTimeout() {
     for (std::uint16_t portAddress : discovery_.TakeMissing())
         host_.Log(
             QStringLiteral("No node sent a table of responders for universe %1").arg(portAddress));
-    if (!discovery_.Waiting())
+    if (!discovery_.Waiting()) {
+        for (const rdm::TodAssembly::Incomplete& t : tables_.TakeIncomplete())
+            host_.Log(QStringLiteral("Table of responders of universe %1 from %2 incomplete: %3 "
+                                     "of %4 UIDs received")
+                          .arg(t.key.portAddress)
+                          .arg(QString::fromStdString(t.key.node))
+                          .arg(t.received)
+                          .arg(t.total));
         return;
+    }
     if (discovery_.Discovering() && due.empty()) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::seconds>(now - discoveryStarted_).count();
@@ -154,6 +162,43 @@ void RdmPage::HandleTodData(std::span<const std::uint8_t> datagram, const QStrin
     host_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" Universe:") +
               QString::number(tod.portAddress) + QStringLiteral(" OpTodData:") +
               QString::number(tod.uidCount));
+
+    if (tod.commandResponse == rdm::kTodNak)
+        return;
+    const rdm::TodAssembly::Result table =
+        tables_.Add({fromIp.toStdString(), tod.bindIndex, tod.portAddress}, tod);
+    // An empty table is no proof: a node still discovering sends one (and is asked again).
+    if (table.complete && !table.uids.empty()) {
+        KeepOnly(fromIp, tod.portAddress, table.uids);
+    } else if (table.missingBlock) {
+        host_.SendArtNetPacket(fromIp, rdm::BuildTodRequest(host_.Tx(), tod.portAddress));
+        host_.Log(QStringLiteral("Table of universe %1 from %2 lacks a block: ArtTodRequest sent")
+                      .arg(tod.portAddress)
+                      .arg(fromIp));
+    }
+}
+
+void RdmPage::KeepOnly(const QString& node, std::uint16_t portAddress,
+                       const std::vector<std::uint64_t>& uids) {
+    bool removed = false;
+    for (std::size_t row = RdmUidList.count; row-- > 0;) {
+        const rdm::UidRow& r = RdmUidList.rows[row];
+        const auto of = nodeOfUid_.find(r.Uid);
+        if (r.PortAddress != portAddress || of == nodeOfUid_.end() || of->second != node ||
+            std::find(uids.begin(), uids.end(), r.Uid) != uids.end())
+            continue;
+        host_.Log(QStringLiteral("UID %1 is no longer in the table of %2: removed from the list")
+                      .arg(QString::fromStdString(rdm::UidHex(r.Uid)), node));
+        if (shown.uid == r.Uid)
+            shown = Shown{};
+        nodeOfUid_.erase(of);
+        c_.ComboBox_UID->removeItem(static_cast<int>(row));
+        RdmUidList.Remove(row);
+        removed = true;
+    }
+    if (removed)
+        for (int i = 0; i < c_.ComboBox_UID->count(); ++i)
+            UpdateUidLabel(i);
 }
 
 void RdmPage::UpdateUidLabel(int row) {
@@ -193,6 +238,7 @@ void RdmPage::ClearUidList() {
     c_.ComboBox_UID->clear();
     RdmUidList.Clear();
     nodeOfUid_.clear();
+    tables_.Clear();
     shown = Shown{};
 }
 

@@ -148,7 +148,7 @@ TEST_F(Discovery, ANewTableLeavesTheSelectionOnItsResponder) {
     List({0xA1, 0xA2, 0xA3});
     EXPECT_EQ(form->ComboBox_UID->currentIndex(), 0) << "an empty list selects its first entry";
     form->ComboBox_UID->setCurrentIndex(2);
-    List({0xA1, 0xB1}); // B1 is new
+    List({0xA1, 0xA2, 0xA3, 0xB1}); // B1 is new
     EXPECT_EQ(form->ComboBox_UID->currentIndex(), 2);
     EXPECT_EQ(rdm().RdmUidList.rows[rdm().SelectedRow()].Uid, 0xA3u);
     EXPECT_TRUE(Sent().empty()) << "a new table reads nothing";
@@ -156,11 +156,12 @@ TEST_F(Discovery, ANewTableLeavesTheSelectionOnItsResponder) {
 
 TEST_F(Discovery, FullListTakesNoMoreAndSaysSoOnce) {
     std::uint64_t uid = 0x010000000000;
-    for (int packet = 0; packet < 3; ++packet) { // 3 x 200 UIDs
+    for (int packet = 0; packet < 3; ++packet) { // one table of 600 UIDs in 3 blocks
         std::vector<std::uint64_t> uids;
         for (int i = 0; i < 200; ++i)
             uids.push_back(uid++);
-        List(uids);
+        Receive(TodData(1, 1, uids, 0, 600, static_cast<std::uint8_t>(packet)),
+                QStringLiteral("127.0.0.1"));
     }
     EXPECT_EQ(rdm().RdmUidList.count, 512u);
     EXPECT_EQ(form->ComboBox_UID->count(), 512);

@@ -63,8 +63,11 @@ inline Bytes ArtHeader(std::uint8_t opHigh) {
     return {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, opHigh, 0, 14};
 }
 
+// An ArtTodData; by default the whole table in one block.
 inline Bytes TodData(std::uint8_t port, std::uint16_t portAddress,
-                     const std::vector<std::uint64_t>& uids, std::uint8_t commandResponse = 0) {
+                     const std::vector<std::uint64_t>& uids, std::uint8_t commandResponse = 0,
+                     int uidTotal = -1, std::uint8_t block = 0) {
+    const std::size_t total = uidTotal < 0 ? uids.size() : static_cast<std::size_t>(uidTotal);
     Bytes d = ArtHeader(0x81);
     d.push_back(1);
     d.push_back(port);
@@ -72,9 +75,9 @@ inline Bytes TodData(std::uint8_t port, std::uint16_t portAddress,
     d.push_back(static_cast<std::uint8_t>(portAddress >> 8));
     d.push_back(commandResponse);
     d.push_back(static_cast<std::uint8_t>(portAddress & 0xFF));
-    d.push_back(0);
-    d.push_back(static_cast<std::uint8_t>(uids.size()));
-    d.push_back(0);
+    d.push_back(static_cast<std::uint8_t>(total >> 8)); // UidTotal
+    d.push_back(static_cast<std::uint8_t>(total));
+    d.push_back(block);
     d.push_back(static_cast<std::uint8_t>(uids.size()));
     for (std::uint64_t uid : uids)
         PushUid(d, uid);

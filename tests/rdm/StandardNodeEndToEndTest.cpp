@@ -79,6 +79,21 @@ TEST_F(StandardNodes, AResponderPluggedInAfterTheFirstFindAppearsAfterTheNextFin
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
 }
 
+TEST_F(StandardNodes, AResponderUnpluggedDisappearsWithTheNextWholeTable) {
+    UseNode(1);
+    Find(2, 4);
+    auto& port = simulator->node(1).Extension<sim::RdmNodeBus>().ports[2];
+    const std::uint64_t gone = port[1].uid;
+    port.erase(port.begin() + 1);
+    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->rdm().RdmUidList.count == 3; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(form->rdm().RdmUidList.count, 3u);
+    EXPECT_LT(form->rdm().RdmUidList.Find(gone), 0);
+    EXPECT_EQ(form->ComboBox_UID->count(), 3);
+    EXPECT_EQ(LogCount(QStringLiteral("is no longer in the table of 127.0.0.3")), 1);
+}
+
 TEST_F(StandardNodes, ProgressIsShownWhileTheNodesDiscover) {
     UseNode(1);
     form->ComboBox_Port->setCurrentIndex(2);
