@@ -127,10 +127,11 @@ void RdmPage::HandleTodData(std::span<const std::uint8_t> datagram, const QStrin
     const rdm::TodData tod = rdm::ParseTodData(datagram);
     discovery_.Answered(tod.portAddress,
                         tod.commandResponse != rdm::kTodNak && tod.uidTotal + tod.uidCount > 0);
-    sweeps.DeviceInfoSweep.rounds = tod.commandResponse == 0 ? 2 : 0;
     // Matched by port-address: nodes that reply per bind say Port 1 for every port.
     if (tod.portAddress != SelectedPortAddress())
         return;
+    // Only a table of the swept universe restarts (or, a TodNak, ends) the sweep.
+    sweeps.DeviceInfoSweep.rounds = tod.commandResponse == 0 ? 2 : 0;
     if (!RdmUidList.Full()) // emptied or reloaded since the last report
         fullReported_ = false;
 

@@ -123,8 +123,8 @@ TEST_F(Discovery, SweepRoundsAndPortAddressFilter) {
         bool added;
     } cases[] = {
         {1, 1, 0x00, 2, true},
-        {2, 2, 0xFF, 0, false}, // another universe and not a full table: stops the sweep
-        {1, 2, 0x00, 2, false},
+        {2, 2, 0xFF, 7, false}, // another universe: the sweep goes on, whatever the table
+        {1, 2, 0x00, 7, false},
         {3, 1, 0xFF, 0, true},
     };
     std::uint64_t uid = 0x100000000001;
