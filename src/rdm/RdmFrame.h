@@ -17,8 +17,12 @@ inline constexpr std::uint8_t kGetCommand = 0x20;
 inline constexpr std::uint8_t kGetCommandResponse = 0x21;
 inline constexpr std::uint8_t kSetCommand = 0x30;
 inline constexpr std::uint8_t kSetCommandResponse = 0x31;
+// QUEUED_MESSAGE asks for this status type when nothing is queued: errors only.
+inline constexpr std::uint8_t kStatusError = 0x04;
 
 enum Pid : std::uint16_t {
+    kPidQueuedMessage = 0x0020,
+    kPidStatusMessages = 0x0030,
     kPidDeviceInfo = 0x0060,
     kPidDeviceModelDescription = 0x0080,
     kPidManufacturerLabel = 0x0081,

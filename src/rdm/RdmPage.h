@@ -111,6 +111,11 @@ public:
     void RdmSetPersonality(int row, std::uint8_t personality);
     void RdmSetDeviceLabel(int row, const QString& label);
     void HandleRdmResponse(std::span<const std::uint8_t> datagram, const QString& fromIp);
+    // After ACK_TIMER the answer is fetched with GET QUEUED_MESSAGE once the responder's delay
+    // is over, until the awaited parameter (or a status message) comes, at most kQueuedTries
+    // times.
+    static constexpr int kQueuedTries = 5;
+    void RdmGetQueuedMessage(int row);
 
     // Sends with `send` on behalf of the technician: an unanswered request is logged as
     // "No answer from <uid>". The UID is looked up when the request goes out; a responder
@@ -147,6 +152,16 @@ private:
     void ApplyDeviceInfo(int row, std::span<const std::uint8_t> data);
     void ApplyPersonalityDescription(std::span<const std::uint8_t> data);
     void SelectShownPersonality();
+    struct Awaited {
+        std::uint16_t pid = 0;
+        std::uint8_t commandClass = 0;
+        int tries = 0;
+    };
+    std::unordered_map<std::uint64_t, Awaited> awaited_; // by responder UID
+    QObject queuedTimers_;                               // context of the follow-up timers
+    // An answer to QUEUED_MESSAGE or an ACK_TIMER: follows up or ends the wait.
+    void FollowUpQueued(std::uint64_t uid, std::span<const std::uint8_t> datagram,
+                        bool askedQueued);
 
     // Where an ArtRdm for a UID goes: the node that reported it in ArtTodData (a unicast, as
     // Art-Net asks of controllers).

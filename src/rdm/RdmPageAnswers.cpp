@@ -32,8 +32,9 @@ bool RdmPage::ResponseAccepted(const QString& fromIp, std::span<const std::uint8
     rdm::ResponseFault fault = rdm::CheckRdmResponse(datagram);
     if (fault == rdm::ResponseFault::NotAResponse)
         return false; // a request, such as the tool's own broadcast heard back
+    rdm::RdmRequestLog::Request asked;
     if (fault == rdm::ResponseFault::None)
-        fault = SentRequests.Match(datagram, clock());
+        fault = SentRequests.Match(datagram, clock(), &asked);
     if (fault == rdm::ResponseFault::None &&
         !RdmUidList.Contains(rdm::ReadUid(datagram, rdm::kSourceUidOffset)))
         fault = rdm::ResponseFault::UnknownResponder;
@@ -46,6 +47,8 @@ bool RdmPage::ResponseAccepted(const QString& fromIp, std::span<const std::uint8
         host_.Log(QString::fromStdString(rdm::NackLine(datagram)));
     else if (responseType == kResponseAckTimer)
         host_.Log(QString::fromStdString(rdm::AckTimerLine(datagram)));
+    FollowUpQueued(rdm::ReadUid(datagram, rdm::kSourceUidOffset), datagram,
+                   asked.pid == rdm::kPidQueuedMessage);
     return true;
 }
 

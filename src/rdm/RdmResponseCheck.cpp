@@ -147,7 +147,9 @@ ResponseFault RdmRequestLog::Match(std::span<const std::uint8_t> d, Clock::time_
         return ResponseFault::NotAsked;
     if (ReadUid(d, kSourceUidOffset) != r.uid)
         return ResponseFault::WrongSource;
-    if (U16At(d, kPidOffset) != r.pid || d[kCommandClassOffset] != r.commandClass + 1)
+    // QUEUED_MESSAGE is answered with whatever the responder queued, or STATUS_MESSAGES.
+    const bool queued = r.pid == kPidQueuedMessage && r.commandClass == kGetCommand;
+    if ((!queued && U16At(d, kPidOffset) != r.pid) || d[kCommandClassOffset] != r.commandClass + 1)
         return ResponseFault::WrongParameter;
     r.open = false;
     if (asked)
@@ -173,6 +175,10 @@ std::string PidName(std::uint16_t pid) {
         return "DMX_START_ADDRESS";
     case kPidIdentifyDevice:
         return "IDENTIFY_DEVICE";
+    case kPidQueuedMessage:
+        return "QUEUED_MESSAGE";
+    case kPidStatusMessages:
+        return "STATUS_MESSAGES";
     }
     char text[16];
     std::snprintf(text, sizeof text, "PID 0x%04X", static_cast<unsigned>(pid));

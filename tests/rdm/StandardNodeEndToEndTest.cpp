@@ -94,6 +94,25 @@ TEST_F(StandardNodes, AResponderUnpluggedDisappearsWithTheNextWholeTable) {
     EXPECT_EQ(LogCount(QStringLiteral("is no longer in the table of 127.0.0.3")), 1);
 }
 
+TEST_F(StandardNodes, AStartAddressBehindAckTimerReachesThePage) {
+    UseNode(1);
+    Find(2, 4);
+    const std::uint64_t uid = Uid(1, 2, 1);
+    sim::RdmResponder& responder = *simulator->node(1).Extension<sim::RdmNodeBus>().Find(uid);
+    responder.timedGets = {0x0060}; // DEVICE_INFO comes through the queue
+    const int row = form->rdm().RdmUidList.Find(uid);
+    ASSERT_GE(row, 0);
+    form->ComboBox_UID->setCurrentIndex(row);
+    emit form->ComboBox_UID->activated(row);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->Edit_address->text() == QString::number(responder.startAddress); },
+        5000))
+        << form->Message->toPlainText().right(1500).toStdString();
+    EXPECT_EQ(LogCount(QStringLiteral("ACK_TIMER from ")), 1);
+    EXPECT_TRUE(responder.queue.empty());
+    ExpectNoArtRdmRefused();
+}
+
 TEST_F(StandardNodes, ProgressIsShownWhileTheNodesDiscover) {
     UseNode(1);
     form->ComboBox_Port->setCurrentIndex(2);

@@ -78,7 +78,8 @@ bool AddressedTo(const RdmResponder& responder, std::uint64_t destination, bool*
 }
 
 std::vector<std::uint8_t> Response(const RdmResponder& responder, const Request& r,
-                                   std::uint8_t type, std::span<const std::uint8_t> data) {
+                                   std::uint8_t type, std::span<const std::uint8_t> data,
+                                   std::uint8_t messageCount = 0) {
     std::vector<std::uint8_t> out;
     out.push_back(kSubStartCode);
     out.push_back(static_cast<std::uint8_t>(kMinMessageLength + data.size()));
@@ -86,7 +87,7 @@ std::vector<std::uint8_t> Response(const RdmResponder& responder, const Request&
     PutUid(out, responder.uid);
     out.push_back(r.transaction);
     out.push_back(type);
-    out.push_back(0); // message count: nothing queued
+    out.push_back(messageCount); // answers waiting in the queue
     Put16(out, r.subDevice);
     out.push_back(static_cast<std::uint8_t>(r.commandClass + 1));
     Put16(out, r.pid);
@@ -234,6 +235,36 @@ std::uint16_t RdmResponder::Footprint() const {
     return personalities[personality - 1].footprint;
 }
 
+namespace {
+
+// The answer is kept for GET QUEUED_MESSAGE; the request gets ACK_TIMER.
+std::vector<std::uint8_t> Queue(RdmResponder& d, const Request& r,
+                                const std::vector<std::uint8_t>& answer) {
+    RdmResponder::Queued q;
+    q.pid = r.pid;
+    q.type = answer.at(kPortOrResponseType);
+    q.data.assign(answer.begin() + kData, answer.begin() + kData + answer.at(kPdl));
+    d.queue.push_back(std::move(q));
+    const std::uint8_t tenths[2] = {0x00, 0x01};
+    return Response(d, r, kAckTimer, tenths, static_cast<std::uint8_t>(d.queue.size()));
+}
+
+std::vector<std::uint8_t> HandOverQueued(RdmResponder& d, const Request& r) {
+    if (r.data.size() != 1)
+        return Nack(d, r, kNrFormatError);
+    Request as = r;
+    if (d.queue.empty()) {
+        as.pid = kStatusMessages; // nothing queued: no status messages either
+        return Response(d, as, kAck, {});
+    }
+    const RdmResponder::Queued q = d.queue.front();
+    d.queue.erase(d.queue.begin());
+    as.pid = q.pid;
+    return Response(d, as, q.type, q.data, static_cast<std::uint8_t>(d.queue.size()));
+}
+
+} // namespace
+
 RdmAnswer AnswerRdmRequest(RdmResponder& responder, std::span<const std::uint8_t> message) {
     RdmAnswer answer;
     Request r;
@@ -243,8 +274,14 @@ RdmAnswer AnswerRdmRequest(RdmResponder& responder, std::span<const std::uint8_t
     // Only the root device exists; 0xFFFF (all sub-devices) reaches it as well.
     const bool rootDevice = r.subDevice == 0 || (r.subDevice == 0xFFFF && r.commandClass == kSet);
     std::vector<std::uint8_t> response;
+    const bool timed = std::find(responder.timedGets.begin(), responder.timedGets.end(), r.pid) !=
+                       responder.timedGets.end();
     if (!rootDevice)
         response = Nack(responder, r, kNrSubDeviceOutOfRange);
+    else if (r.commandClass == kGet && r.pid == kQueuedMessage && !broadcast)
+        response = HandOverQueued(responder, r);
+    else if (r.commandClass == kGet && timed && !broadcast)
+        response = Queue(responder, r, Get(responder, r));
     else if (r.commandClass == kGet)
         response = broadcast ? std::vector<std::uint8_t>{} : Get(responder, r);
     else if (r.commandClass == kSet)

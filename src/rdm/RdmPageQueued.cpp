@@ -1,0 +1,65 @@
+// The RDM page's answers that come later: ACK_TIMER, then GET QUEUED_MESSAGE until the
+// awaited parameter is handed over.
+
+#include "rdm/RdmPage.h"
+
+#include "rdm/ArtTod.h"
+#include "rdm/RdmFrame.h"
+#include "rdm/RdmUidList.h"
+#include "ui/PageHost.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+std::uint16_t U16At(std::span<const std::uint8_t> d, std::size_t offset) {
+    return offset + 1 < d.size() ? static_cast<std::uint16_t>(d[offset] << 8 | d[offset + 1])
+                                 : std::uint16_t{0};
+}
+
+} // namespace
+
+void RdmPage::RdmGetQueuedMessage(int row) {
+    const std::array<std::uint8_t, 1> data{rdm::kStatusError};
+    SendCommand(row, rdm::kGetCommand, rdm::kPidQueuedMessage, data,
+                QStringLiteral("Send Command:->GET:E120_QUEUED_MESSAGE"));
+}
+
+void RdmPage::FollowUpQueued(std::uint64_t uid, std::span<const std::uint8_t> d, bool askedQueued) {
+    const std::uint8_t type = d[rdm::kPortIdOffset];
+    const std::uint16_t pid = U16At(d, rdm::kPidOffset);
+    const auto found = awaited_.find(uid);
+    if (type == rdm::kResponseAckTimer && !askedQueued) {
+        // A new wait: the parameter of this answer is the one to fetch.
+        awaited_[uid] = {pid, static_cast<std::uint8_t>(d[rdm::kCommandClassOffset] - 1), 0};
+    } else if (found == awaited_.end()) {
+        return;
+    } else if (askedQueued && type != rdm::kResponseAckTimer) {
+        const bool statusMessage = pid == rdm::kPidStatusMessages && d[rdm::kPdlOffset] > 0;
+        if (pid == found->second.pid || statusMessage || type == rdm::kResponseNack) {
+            awaited_.erase(found); // handed over: decoded as a direct answer
+            return;
+        }
+    } else if (!askedQueued) {
+        return;
+    }
+    Awaited& a = awaited_[uid];
+    if (++a.tries > kQueuedTries) {
+        host_.Log(QStringLiteral("No queued answer for %1 from %2 after %3 tries: given up")
+                      .arg(QString::fromStdString(rdm::PidName(a.pid)),
+                           QString::fromStdString(rdm::UidText(uid)))
+                      .arg(kQueuedTries));
+        awaited_.erase(uid);
+        return;
+    }
+    // E1.20 gives the delay in tenths of a second; an answer that is not the awaited one (or
+    // nothing queued yet) is asked again after a short while.
+    const int tenths = type == rdm::kResponseAckTimer ? U16At(d, rdm::kParameterDataOffset) : 1;
+    const int delayMs = std::clamp(tenths * 100, 100, 10000);
+    QTimer::singleShot(delayMs, &queuedTimers_, [this, uid] {
+        if (awaited_.count(uid) == 0)
+            return;
+        SendWatched(uid, [this](int row) { RdmGetQueuedMessage(row); });
+    });
+}
