@@ -5,6 +5,7 @@
 
 #include "artnet/NodeProtocol.h"
 #include "rdm/RdmAnswerWatch.h"
+#include "rdm/RdmFrame.h"
 #include "rdm/RdmPacer.h"
 #include "rdm/RdmPageControls.h"
 #include "rdm/RdmResponseCheck.h"
@@ -24,6 +25,7 @@
 #include <functional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 class PageHost;
 class QComboBox;
@@ -158,7 +160,20 @@ private:
         int tries = 0;
     };
     std::unordered_map<std::uint64_t, Awaited> awaited_; // by responder UID
-    QObject queuedTimers_;                               // context of the follow-up timers
+    // The parts of an answer given in ACK_OVERFLOW, joined before it is decoded.
+    struct Overflow {
+        std::uint16_t pid = 0;
+        std::vector<std::uint8_t> data;
+        int parts = 0;
+    };
+    static constexpr std::size_t kMaxJoined = 4096;
+    static constexpr int kMaxParts = 32;
+    std::unordered_map<std::uint64_t, Overflow> overflow_;
+    // An ACK_OVERFLOW part is kept and the same GET sent again (true: nothing to decode yet);
+    // the final ACK's data is joined to the parts in `joined`.
+    bool JoinOverflow(std::uint64_t uid, std::uint8_t responseType, const rdm::RdmResponse& r,
+                      std::vector<std::uint8_t>& joined);
+    QObject queuedTimers_; // context of the follow-up timers
     // An answer to QUEUED_MESSAGE or an ACK_TIMER: follows up or ends the wait.
     void FollowUpQueued(std::uint64_t uid, std::span<const std::uint8_t> datagram,
                         bool askedQueued);

@@ -63,3 +63,50 @@ void RdmPage::FollowUpQueued(std::uint64_t uid, std::span<const std::uint8_t> d,
         SendWatched(uid, [this](int row) { RdmGetQueuedMessage(row); });
     });
 }
+
+bool RdmPage::JoinOverflow(std::uint64_t uid, std::uint8_t responseType, const rdm::RdmResponse& r,
+                           std::vector<std::uint8_t>& joined) {
+    const auto found = overflow_.find(uid);
+    if (responseType != rdm::kResponseAckOverflow) {
+        if (found == overflow_.end())
+            return false;
+        const Overflow parts = found->second;
+        overflow_.erase(found);
+        if (parts.pid != r.pid || responseType != rdm::kResponseAck)
+            return false;
+        joined = parts.data;
+        joined.insert(joined.end(), r.data.begin(), r.data.end());
+        if (rdm::CheckParameterData(r.commandClass, r.pid, joined.size()) ==
+            rdm::ResponseFault::None)
+            return false;
+        host_.Log(QStringLiteral("The joined answer %1 from %2 is malformed: not used")
+                      .arg(QString::fromStdString(rdm::PidName(r.pid)),
+                           QString::fromStdString(rdm::UidText(uid))));
+        return true;
+    }
+    Overflow& o = overflow_[uid];
+    if (o.pid != r.pid)
+        o = Overflow{r.pid, {}, 0};
+    if (r.commandClass != rdm::kGetCommandResponse || ++o.parts > kMaxParts ||
+        o.data.size() + r.data.size() > kMaxJoined) {
+        host_.Log(QStringLiteral("ACK_OVERFLOW from %1 for %2 goes on too long: dropped")
+                      .arg(QString::fromStdString(rdm::UidText(uid)),
+                           QString::fromStdString(rdm::PidName(r.pid))));
+        overflow_.erase(uid);
+        return true;
+    }
+    o.data.insert(o.data.end(), r.data.begin(), r.data.end());
+    // The rest comes with the same GET again (E1.20); the GETs that carry data are not asked
+    // again, their parts are dropped.
+    const std::uint16_t pid = r.pid;
+    if (pid == rdm::kPidDmxPersonalityDescription) {
+        overflow_.erase(uid);
+        return true;
+    }
+    SendWatched(uid, [this, pid](int row) {
+        SendCommand(row, rdm::kGetCommand, pid, {},
+                    QStringLiteral("Send Command:->GET:E120_") +
+                        QString::fromStdString(rdm::PidName(pid)));
+    });
+    return true;
+}

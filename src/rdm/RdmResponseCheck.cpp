@@ -20,8 +20,10 @@ bool IsLabelPid(std::uint16_t pid) {
            pid == kPidDeviceLabel;
 }
 
+} // namespace
+
 // The PDL rules of the PIDs whose data the tool decodes, for data-carrying answers.
-ResponseFault CheckPidData(std::uint8_t commandClass, std::uint16_t pid, std::size_t pdl) {
+ResponseFault CheckParameterData(std::uint8_t commandClass, std::uint16_t pid, std::size_t pdl) {
     if (commandClass != kGetCommandResponse)
         return ResponseFault::None;
     if (pid == kPidDeviceInfo && pdl != kDeviceInfoPdl)
@@ -34,6 +36,8 @@ ResponseFault CheckPidData(std::uint8_t commandClass, std::uint16_t pid, std::si
         return ResponseFault::PersonalityDescriptionLength;
     return ResponseFault::None;
 }
+
+namespace {
 
 std::string CommandName(std::uint8_t responseClass) {
     return responseClass == kSetCommandResponse ? "SET" : "GET";
@@ -115,8 +119,9 @@ ResponseFault CheckRdmResponse(std::span<const std::uint8_t> d) {
         return ResponseFault::NotAResponse;
     switch (d[kPortIdOffset]) {
     case kResponseAck:
-    case kResponseAckOverflow:
-        return CheckPidData(commandClass, U16At(d, kPidOffset), pdl);
+        return CheckParameterData(commandClass, U16At(d, kPidOffset), pdl);
+    case kResponseAckOverflow: // a part: checked once joined
+        return ResponseFault::None;
     case kResponseAckTimer:
     case kResponseNack:
         return pdl == 2 ? ResponseFault::None : ResponseFault::ReasonLength;

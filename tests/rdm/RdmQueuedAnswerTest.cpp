@@ -3,7 +3,10 @@
 
 #include "RdmWindowFixture.h"
 
+#include <QLineEdit>
 #include <QTest>
+
+#include <functional>
 
 namespace rdmtest {
 namespace {
@@ -61,6 +64,39 @@ TEST_F(QueuedAnswers, AResponderThatNeverHandsItOverIsGivenUpOnceWithOneLine) {
                                          "after 5 tries: given up"))
                   .size(),
               1);
+}
+
+TEST_F(QueuedAnswers, AckOverflowPartsAreJoinedBeforeTheyAreDecoded) {
+    List({0xA1});
+    form->ComboBox_UID->setCurrentIndex(0);
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        Bytes data; // the whole answer, sent in two parts
+        std::function<bool()> decoded;
+    } cases[] = {
+        {"DEVICE_INFO: 19 bytes, neither part valid alone", [&] { rdm().RdmGetDeviceInfo(0); },
+         DeviceInfo(0x0101, 16, 1, 3, 300),
+         [&] { return rdm().RdmUidList.rows[0].StartAddress == 299; }},
+        {"DEVICE_LABEL", [&] { rdm().RdmGetDeviceLabel(0); },
+         Bytes{'N', 'O', 'V', 'A', 'G', 'A', 'T', 'E', ' ', '1'},
+         [&] { return form->Edit_DeviceName->text() == QStringLiteral("NOVAGATE 1"); }},
+    };
+    for (const Case& c : cases) {
+        c.ask();
+        const Request first = SentRequests(1).at(0);
+        const std::size_t half = c.data.size() / 2;
+        Receive(AnswerTo(first, Bytes(c.data.begin(), c.data.begin() + half), 0x03),
+                QStringLiteral("127.0.0.1"));
+        EXPECT_FALSE(c.decoded()) << c.what << ": not from a part";
+        const Request again = SentRequests(1).at(0);
+        EXPECT_EQ(again.pid, first.pid) << c.what << ": the same GET again";
+        Receive(AnswerTo(again, Bytes(c.data.begin() + half, c.data.end())),
+                QStringLiteral("127.0.0.1"));
+        EXPECT_TRUE(c.decoded()) << c.what;
+    }
+    EXPECT_TRUE(Log().filter(QStringLiteral("Ignored")).isEmpty())
+        << Log().join('\n').toStdString();
 }
 
 } // namespace

@@ -94,12 +94,13 @@ TEST_F(StandardNodes, AResponderUnpluggedDisappearsWithTheNextWholeTable) {
     EXPECT_EQ(LogCount(QStringLiteral("is no longer in the table of 127.0.0.3")), 1);
 }
 
-TEST_F(StandardNodes, AStartAddressBehindAckTimerReachesThePage) {
+TEST_F(StandardNodes, AStartAddressBehindAckTimerAndAnAnswerInPartsReachThePage) {
     UseNode(1);
     Find(2, 4);
     const std::uint64_t uid = Uid(1, 2, 1);
     sim::RdmResponder& responder = *simulator->node(1).Extension<sim::RdmNodeBus>().Find(uid);
-    responder.timedGets = {0x0060}; // DEVICE_INFO comes through the queue
+    responder.timedGets = {0x0060};    // DEVICE_INFO comes through the queue
+    responder.overflowGets = {0x0080}; // the model description in two parts
     const int row = form->rdm().RdmUidList.Find(uid);
     ASSERT_GE(row, 0);
     form->ComboBox_UID->setCurrentIndex(row);
@@ -110,6 +111,11 @@ TEST_F(StandardNodes, AStartAddressBehindAckTimerReachesThePage) {
         << form->Message->toPlainText().right(1500).toStdString();
     EXPECT_EQ(LogCount(QStringLiteral("ACK_TIMER from ")), 1);
     EXPECT_TRUE(responder.queue.empty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form->Edit_Model->text() == QString::fromStdString(responder.modelDescription);
+        },
+        3000));
     ExpectNoArtRdmRefused();
 }
 

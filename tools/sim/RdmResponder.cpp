@@ -249,6 +249,20 @@ std::vector<std::uint8_t> Queue(RdmResponder& d, const Request& r,
     return Response(d, r, kAckTimer, tenths, static_cast<std::uint8_t>(d.queue.size()));
 }
 
+// The answer's data in two parts: the first with ACK_OVERFLOW, the rest to the next GET.
+std::vector<std::uint8_t> InParts(RdmResponder& d, const Request& r,
+                                  const std::vector<std::uint8_t>& answer) {
+    if (answer.at(kPortOrResponseType) != kAck)
+        return answer;
+    const std::span<const std::uint8_t> data(answer.data() + kData, answer.at(kPdl));
+    const std::size_t half = data.size() / 2;
+    bool& secondNext = d.overflowHalfSent[r.pid];
+    const bool first = !secondNext;
+    secondNext = first;
+    return first ? Response(d, r, kAckOverflow, data.first(half))
+                 : Response(d, r, kAck, data.subspan(half));
+}
+
 std::vector<std::uint8_t> HandOverQueued(RdmResponder& d, const Request& r) {
     if (r.data.size() != 1)
         return Nack(d, r, kNrFormatError);
@@ -282,6 +296,10 @@ RdmAnswer AnswerRdmRequest(RdmResponder& responder, std::span<const std::uint8_t
         response = HandOverQueued(responder, r);
     else if (r.commandClass == kGet && timed && !broadcast)
         response = Queue(responder, r, Get(responder, r));
+    else if (r.commandClass == kGet && !broadcast &&
+             std::find(responder.overflowGets.begin(), responder.overflowGets.end(), r.pid) !=
+                 responder.overflowGets.end())
+        response = InParts(responder, r, Get(responder, r));
     else if (r.commandClass == kGet)
         response = broadcast ? std::vector<std::uint8_t>{} : Get(responder, r);
     else if (r.commandClass == kSet)

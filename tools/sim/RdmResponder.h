@@ -36,6 +36,7 @@ inline constexpr std::uint8_t kSet = 0x30;
 
 inline constexpr std::uint8_t kAck = 0x00;
 inline constexpr std::uint8_t kAckTimer = 0x01;
+inline constexpr std::uint8_t kAckOverflow = 0x03;
 inline constexpr std::uint8_t kNack = 0x02;
 
 inline constexpr std::uint16_t kNrUnknownPid = 0x0000;
@@ -94,6 +95,10 @@ struct RdmResponder {
         std::vector<std::uint8_t> data;
     };
     std::vector<Queued> queue;
+    // GETs of these PIDs are answered in two parts: ACK_OVERFLOW with the first half of the
+    // data, then, to the same GET again, ACK with the rest.
+    std::vector<std::uint16_t> overflowGets;
+    std::map<std::uint16_t, bool> overflowHalfSent;
 
     std::map<std::uint16_t, std::uint64_t> gets; // requests answered, by PID
     std::map<std::uint16_t, std::uint64_t> sets;
