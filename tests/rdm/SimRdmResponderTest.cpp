@@ -90,6 +90,25 @@ TEST(SimRdmResponder, DeviceInfoAnswerByteTable) {
     EXPECT_EQ(answer, expected);
 }
 
+TEST(SimRdmResponder, SubDevicesAnswerAsTheRootAndOthersAreOutOfRange) {
+    sim::RdmResponder r = Responder();
+    r.subDevices = 2;
+    struct Case {
+        std::uint16_t subDevice;
+        std::uint8_t type; // 0 ACK, 2 NACK
+    } cases[] = {{0, 0x00}, {1, 0x00}, {2, 0x00}, {3, 0x02}, {0xFFFF, 0x02}};
+    for (const Case& c : cases) {
+        const Bytes answer =
+            sim::AnswerRdmRequest(r, Request(0x20, 0x0060, {}, kUid, c.subDevice)).response;
+        ASSERT_GT(answer.size(), 24u) << c.subDevice;
+        EXPECT_EQ(answer[15], c.type) << c.subDevice;
+        EXPECT_EQ(answer[17] << 8 | answer[18], c.subDevice) << "sub-device echoed";
+        if (c.type == 0x00) {
+            EXPECT_EQ(answer[23 + 16] << 8 | answer[23 + 17], 2) << "DEVICE_INFO sub-device count";
+        }
+    }
+}
+
 TEST(SimRdmResponder, GetAnswers) {
     sim::RdmResponder r = Responder();
     struct Case {

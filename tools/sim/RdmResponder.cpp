@@ -133,7 +133,7 @@ std::vector<std::uint8_t> Get(RdmResponder& d, const Request& r) {
         data.push_back(d.personality);
         data.push_back(static_cast<std::uint8_t>(d.personalities.size()));
         Put16(data, d.Footprint() == 0 ? 0xFFFF : d.startAddress);
-        Put16(data, 0);    // sub-devices
+        Put16(data, d.subDevices);
         data.push_back(0); // sensors
         break;
     case kDeviceModelDescription:
@@ -285,8 +285,9 @@ RdmAnswer AnswerRdmRequest(RdmResponder& responder, std::span<const std::uint8_t
     bool broadcast = false;
     if (!Decode(message, &r) || !AddressedTo(responder, r.destination, &broadcast))
         return answer;
-    // Only the root device exists; 0xFFFF (all sub-devices) reaches it as well.
-    const bool rootDevice = r.subDevice == 0 || (r.subDevice == 0xFFFF && r.commandClass == kSet);
+    // The root and its sub-devices, which answer alike; 0xFFFF (all of them) is for SET only.
+    const bool rootDevice =
+        r.subDevice <= responder.subDevices || (r.subDevice == 0xFFFF && r.commandClass == kSet);
     std::vector<std::uint8_t> response;
     const bool timed = std::find(responder.timedGets.begin(), responder.timedGets.end(), r.pid) !=
                        responder.timedGets.end();

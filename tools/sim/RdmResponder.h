@@ -99,6 +99,8 @@ struct RdmResponder {
     // data, then, to the same GET again, ACK with the rest.
     std::vector<std::uint16_t> overflowGets;
     std::map<std::uint16_t, bool> overflowHalfSent;
+    // Sub-devices 1..subDevices, reported in DEVICE_INFO; each answers as the root does.
+    std::uint16_t subDevices = 0;
 
     std::map<std::uint16_t, std::uint64_t> gets; // requests answered, by PID
     std::map<std::uint16_t, std::uint64_t> sets;
