@@ -36,14 +36,8 @@ constexpr int kSecondPollMs = 50;
 // Art-Net nodes answer an ArtPoll within 3 s.
 constexpr int kSearchAnswerMs = 3000;
 
-QString PortName(int port) {
-    return QString(QLatin1Char(static_cast<char>('A' + port)));
-}
-
 // Marks a box whose text did not come from the selected node (design-time or another node's).
 const char* const kNotReadProperty = "notReadFromNode";
-// Marks a universe box whose number its node has not reported.
-const char* const kUnconfirmedProperty = "unconfirmedByNode";
 
 } // namespace
 
@@ -66,6 +60,10 @@ NodePage::NodePage(PageHost& host, const NodePageControls& controls,
     silence->setInterval(1000);
     QObject::connect(silence, &QTimer::timeout, &lifetime_, [this] { MarkSilentNodes(); });
     silence->start();
+    writeTimer_ = new QTimer(&lifetime_);
+    writeTimer_->setSingleShot(true);
+    writeTimer_->setInterval(kAnswerMs);
+    QObject::connect(writeTimer_, &QTimer::timeout, &lifetime_, [this] { ReportKept(); });
     searchTimer_ = new QTimer(&lifetime_);
     searchTimer_->setSingleShot(true);
     searchTimer_->setInterval(kSearchAnswerMs);
@@ -94,6 +92,8 @@ NodePage::NodePage(PageHost& host, const NodePageControls& controls,
             {[this, box] { Edit_UniverseChange(box); },
              [this, box](numericbox::Arrow arrow) { UpDownUniverseClick(box, arrow); }, false});
         numericbox::AttachClick(edit, [this, box] { Edit_UniverseClick(box); });
+        // What the technician types from now on is not overwritten by the search's replies.
+        QObject::connect(edit, &QLineEdit::textEdited, &lifetime_, [this] { searching_ = false; });
     }
 }
 
@@ -181,44 +181,8 @@ void NodePage::HandleArtPollReply(std::span<const std::uint8_t> datagram, const 
         (answersRequest || searching_ || index != pageNode_ || table_[index].ip != shown_.ip ||
          table_[index].universe != shown_.universe))
         FillPageFromNode(index);
-}
-
-void NodePage::MarkSilentNodes() {
-    const auto now = clock();
-    for (int i = 0; i < table_.NodeCount(); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        if (!gone_[at] && now - heard_[at] >= kGoneAfter) {
-            ShowGone(i, true);
-            host_.Log(QStringLiteral("Node ") + FromStd(artnet::IpText(table_[i].ip)) +
-                      QStringLiteral(" not heard for %1 s: shown as gone").arg(kGoneAfter.count()));
-        }
-    }
-}
-
-void NodePage::ShowGone(int index, bool gone) {
-    gone_[static_cast<std::size_t>(index)] = gone;
-    QTreeWidgetItem* item = search_.TreeView1->topLevelItem(index);
-    if (!item)
-        return;
-    QFont font = item->font(0);
-    font.setItalic(gone);
-    item->setFont(0, font);
-    item->setToolTip(
-        0, gone ? host_.Text(QStringLiteral("NodeGone"), QStringLiteral("Not heard for 30 s: gone"))
-                : QString());
-    if (gone)
-        item->setForeground(0, QBrush(Qt::gray));
-    else
-        MarkConflicts(table_[index].ip); // restores the colour it had
-}
-
-bool NodePage::Addressable(int index) {
-    if (table_[index].ip != artnet::Ipv4{})
-        return true;
-    host_.Log(
-        QStringLiteral("Node ") + PlainMac(table_[index].mac) +
-        QStringLiteral(" reports IP 0.0.0.0: it cannot be addressed until it has an address"));
-    return false;
+    else if (index == pageNode_)
+        MarkUnconfirmed(); // the boxes stay; what the node now reports may differ
 }
 
 void NodePage::ShowNodeText(int index, const QString& longName) {
@@ -232,32 +196,6 @@ void NodePage::ShowNodeText(int index, const QString& longName) {
     if (!entry.Addressable())
         text += QStringLiteral(" (") + KindText(entry) + QLatin1Char(')');
     item->setText(0, text);
-}
-
-QString NodePage::KindText(const artnet::NodeEntry& entry) const {
-    if (entry.style == 0)
-        return host_.Text(QStringLiteral("NodeNoPorts"), QStringLiteral("no DMX ports"));
-    const QStringList styles = host_.Text(QStringLiteral("NodeStyles"), QString())
-                                   .split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    return entry.style < styles.size() ? styles[entry.style]
-                                       : QString::fromLatin1(artnet::StyleText(entry.style));
-}
-
-void NodePage::CheckWritten(int index, std::uint8_t bind) {
-    if (pendingWrite_.node != index)
-        return;
-    const artnet::NodeEntry& entry = table_[index];
-    for (std::size_t p = 0; p < 4; ++p) {
-        std::optional<std::int32_t>& asked = pendingWrite_.asked[p];
-        if (!asked || entry.bind[p] != bind)
-            continue;
-        if (entry.universe[p] != *asked)
-            host_.Log(QStringLiteral("Port %1 of %2 kept universe %3 (asked %4)")
-                          .arg(PortName(static_cast<int>(p)), FromStd(artnet::IpText(entry.ip)))
-                          .arg(entry.universe[p])
-                          .arg(*asked));
-        asked.reset();
-    }
 }
 
 void NodePage::CheckIpConflicts(int index, const artnet::Ipv4& previousIp) {
@@ -307,25 +245,6 @@ void NodePage::FillPageFromNode(int index) {
         c_.UpDownUniverse[p]->setPosition(entry.universe[p]);
     }
     MarkUnconfirmed();
-}
-
-void NodePage::MarkUnconfirmed() {
-    const bool known = pageNode_ >= 0 && pageNode_ < table_.NodeCount();
-    for (std::size_t p = 0; p < 4; ++p) {
-        QLineEdit* box = c_.Edit_Universe[p];
-        const std::optional<std::int32_t> v = numericbox::ReadNumber(box->text());
-        const bool unconfirmed = known && table_[pageNode_].Reported(static_cast<int>(p)) &&
-                                 v != std::optional<std::int32_t>(table_[pageNode_].universe[p]);
-        if (box->property(kUnconfirmedProperty).toBool() == unconfirmed)
-            continue;
-        box->setProperty(kUnconfirmedProperty, unconfirmed);
-        QFont font = box->font();
-        font.setItalic(unconfirmed);
-        box->setFont(font);
-        box->setToolTip(unconfirmed ? host_.Text(QStringLiteral("UniverseUnconfirmed"),
-                                                 QStringLiteral("Not confirmed by the node"))
-                                    : QString());
-    }
 }
 
 void NodePage::SetIpSettingsRead(bool read) {
@@ -473,6 +392,7 @@ void NodePage::SendArtAddress(Mode mode) {
         send(artnet::BuildArtAddressWrite(host_.Tx(), bind, outputs));
     }
     pendingWrite_ = write;
+    writeTimer_->start();
     Expect(addressAnswer_, {host});
 }
 
@@ -565,20 +485,6 @@ void NodePage::Edit_UniverseChange(int box) {
     numericbox::ShowInBox(edit, c_.UpDownUniverse.at(static_cast<std::size_t>(box)),
                           numericbox::MergeNetSubNet(*v, lead == box ? *v : *a));
     MarkUnconfirmed();
-}
-
-int NodePage::LeadBox(int box) const {
-    // Without a node, or for one that reports its ports in one reply, port A leads.
-    if (pageNode_ < 0 || pageNode_ >= table_.NodeCount())
-        return 0;
-    const artnet::NodeEntry& node = table_[pageNode_];
-    const std::uint8_t bind = node.bind.at(static_cast<std::size_t>(box));
-    if (bind == 0)
-        return 0;
-    for (int p = 0; p < 4; ++p)
-        if (node.bind[static_cast<std::size_t>(p)] == bind)
-            return p;
-    return box;
 }
 
 void NodePage::UpDownUniverseClick(int box, numericbox::Arrow arrow) {

@@ -139,6 +139,9 @@ private:
     };
     PendingWrite pendingWrite_;
     void CheckWritten(int index, std::uint8_t bind);
+    // The ports of the last write that no reply confirmed, once its answer time is over.
+    void ReportKept();
+    QTimer* writeTimer_ = nullptr;
     // The box of the port whose Net and Sub-Net port `box` shares (itself when none).
     int LeadBox(int box) const;
     // Italic and grey: the box holds a universe its node has not reported.

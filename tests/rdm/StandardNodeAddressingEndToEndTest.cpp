@@ -20,6 +20,12 @@ protected:
             u[static_cast<std::size_t>(p)] = simulator->node(node).state().PortAddress(p);
         return u;
     }
+    // As a technician types it: the whole box replaced, key by key.
+    void Type(int port, const QString& text) {
+        QLineEdit* box = form->Edit_Universe[static_cast<std::size_t>(port)];
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
     bool Unconfirmed(int port) const {
         return form->Edit_Universe[static_cast<std::size_t>(port)]->font().italic();
     }
@@ -28,7 +34,7 @@ protected:
 TEST_F(StandardNodeAddressing, PortCAloneReAddressedChangesOnlyBind3) {
     SearchNodes();
     SelectNode(0);
-    form->Edit_Universe[2]->setText(QStringLiteral("9"));
+    Type(2, QStringLiteral("9"));
     EXPECT_TRUE(Unconfirmed(2)) << "typed, not yet reported";
     EXPECT_FALSE(Unconfirmed(1));
     Write();
@@ -49,7 +55,7 @@ TEST_F(StandardNodeAddressing, FourPortsInFourSubNetsAllTakeTheirUniverseAndFind
     SelectNode(1);
     const QStringList typed = {"21", "38", "263", "568"};
     for (int p = 0; p < 4; ++p)
-        form->Edit_Universe[static_cast<std::size_t>(p)]->setText(typed[p]);
+        Type(p, typed[p]);
     EXPECT_EQ(Universes(), typed) << "each port's box keeps its own Net and Sub-Net";
     Write();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -59,8 +65,8 @@ TEST_F(StandardNodeAddressing, FourPortsInFourSubNetsAllTakeTheirUniverseAndFind
         3000))
         << form->Message->toPlainText().right(1000).toStdString();
     EXPECT_EQ(Handled(1, kOpAddress), 4) << "one ArtAddress per bind";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Unconfirmed(3); }, 3000));
-    EXPECT_EQ(Universes(), typed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Universes() == typed && !Unconfirmed(3); }, 3000))
+        << Universes().join(QLatin1Char(' ')).toStdString();
 
     // "Find" on port B, then D, lists that port's responders.
     EXPECT_EQ(Find(1, 4),
@@ -76,7 +82,7 @@ TEST_F(StandardNodeAddressing, APortTheNodeKeptIsSaidAndTheNextReplyShowsWhatItH
     });
     SearchNodes();
     SelectNode(0);
-    form->Edit_Universe[2]->setText(QStringLiteral("9"));
+    Type(2, QStringLiteral("9"));
     Write();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -87,7 +93,7 @@ TEST_F(StandardNodeAddressing, APortTheNodeKeptIsSaidAndTheNextReplyShowsWhatItH
     EXPECT_EQ(Universes(), (QStringList{"0", "1", "2", "3"})) << "the page shows the node";
 
     // A typed universe is replaced by the next search's reply, so Find asks what the node has.
-    form->Edit_Universe[1]->setText(QStringLiteral("77"));
+    Type(1, QStringLiteral("77"));
     EXPECT_TRUE(Unconfirmed(1));
     QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Universes()[1] == QStringLiteral("1"); }, 3000));
@@ -113,7 +119,7 @@ TEST_F(StandardNodeAddressing, ADeviceWithoutPortsIsListedButNeverWritten) {
                                                                    QLatin1Char(')')))
         << form->TreeView1->topLevelItem(2)->text(0).toStdString();
     SelectNode(2);
-    form->Edit_Universe[0]->setText(QStringLiteral("5"));
+    Type(0, QStringLiteral("5"));
     Write();
     QTest::qWait(100);
     EXPECT_EQ(Handled(2, kOpAddress), 0);

@@ -72,10 +72,22 @@ protected:
         return found == handled.end() ? 0 : found->second;
     }
 
+    // A search, until every node has answered both of its ArtPolls and the window has read
+    // the replies: none of them arrives later to overwrite what a test does next.
     void SearchNodes() {
+        std::array<int, 3> polls{};
+        for (int k = 0; k < 3; ++k)
+            polls[static_cast<std::size_t>(k)] = Handled(k, sim::wire::kOpPoll);
         QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBox_MAC->count() == 3; }, 3000));
-        QTest::qWait(50); // the replies of the other ports
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (int k = 0; k < 3; ++k)
+                    if (Handled(k, sim::wire::kOpPoll) < polls[static_cast<std::size_t>(k)] + 2)
+                        return false;
+                return form->ComboBox_MAC->count() == 3;
+            },
+            3000));
+        QTest::qWait(100); // the replies to the second ArtPoll are read
     }
 
     void SelectNode(int node) {
