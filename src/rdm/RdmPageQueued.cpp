@@ -96,15 +96,19 @@ bool RdmPage::JoinOverflow(std::uint64_t uid, std::uint8_t responseType, const r
         return true;
     }
     o.data.insert(o.data.end(), r.data.begin(), r.data.end());
-    // The rest comes with the same GET again (E1.20); the GETs that carry data are not asked
-    // again, their parts are dropped.
+    // The rest comes with the same GET again (E1.20). A personality description's answer
+    // starts with the personality asked for, which the GET carries.
     const std::uint16_t pid = r.pid;
+    std::vector<std::uint8_t> data;
     if (pid == rdm::kPidDmxPersonalityDescription) {
-        overflow_.erase(uid);
-        return true;
+        if (o.data.empty()) { // no personality number to ask with
+            overflow_.erase(uid);
+            return true;
+        }
+        data.push_back(o.data.front());
     }
-    SendWatched(uid, [this, pid](int row) {
-        SendCommand(row, rdm::kGetCommand, pid, {},
+    SendWatched(uid, [this, pid, data](int row) {
+        SendCommand(row, rdm::kGetCommand, pid, data,
                     QStringLiteral("Send Command:->GET:E120_") +
                         QString::fromStdString(rdm::PidName(pid)));
     });

@@ -3,6 +3,7 @@
 
 #include "RdmWindowFixture.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -78,6 +79,10 @@ TEST_F(QueuedAnswers, AckOverflowPartsAreJoinedBeforeTheyAreDecoded) {
         {"DEVICE_INFO: 19 bytes, neither part valid alone", [&] { rdm().RdmGetDeviceInfo(0); },
          DeviceInfo(0x0101, 16, 1, 3, 300),
          [&] { return rdm().RdmUidList.rows[0].StartAddress == 299; }},
+        {"DMX_PERSONALITY_DESCRIPTION: asked again for the same personality",
+         [&] { rdm().RdmGetPersonalityDescription(0, 2); },
+         Bytes{2, 0x00, 0x10, 'S', 't', 'a', 'n', 'd', 'a', 'r', 'd'},
+         [&] { return form->ComboBox_personality->findText(QStringLiteral("Mode 2(16ch)")) >= 0; }},
         {"DEVICE_LABEL", [&] { rdm().RdmGetDeviceLabel(0); },
          Bytes{'N', 'O', 'V', 'A', 'G', 'A', 'T', 'E', ' ', '1'},
          [&] { return form->Edit_DeviceName->text() == QStringLiteral("NOVAGATE 1"); }},
@@ -91,6 +96,7 @@ TEST_F(QueuedAnswers, AckOverflowPartsAreJoinedBeforeTheyAreDecoded) {
         EXPECT_FALSE(c.decoded()) << c.what << ": not from a part";
         const Request again = SentRequests(1).at(0);
         EXPECT_EQ(again.pid, first.pid) << c.what << ": the same GET again";
+        EXPECT_EQ(again.data, first.data) << c.what;
         Receive(AnswerTo(again, Bytes(c.data.begin() + half, c.data.end())),
                 QStringLiteral("127.0.0.1"));
         EXPECT_TRUE(c.decoded()) << c.what;
