@@ -5,6 +5,7 @@
 #include "common/BenchWindow.h"
 #include "common/QtBenchMain.h"
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmPage.h"
 #include "ui/LogView.h"
@@ -22,6 +23,7 @@ namespace {
 std::vector<std::uint8_t> TodData(std::uint64_t firstUid, int count) {
     std::vector<std::uint8_t> d = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x81, 0, 14};
     d.resize(28 + 6 * static_cast<std::size_t>(count), 0);
+    d[12] = 1; // RdmVer
     d[13] = 1;
     d[23] = 0; // port-address 0: port A's universe in a new window
     d[27] = static_cast<std::uint8_t>(count);
@@ -99,9 +101,10 @@ void BM_DeviceInfoResponseIntoPage(benchmark::State& state) {
     rdm::FinishRdmFrame(request);
     std::vector<std::uint8_t> d = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x83, 0, 14};
     d.resize(47 + 19 + 2, 0);
+    d[12] = 0x01; // RdmVer
     d[24] = 0x01;
     d[25] = 24 + 19;
-    rdm::WriteUid(d, 26, rdm::kControllerUid);
+    rdm::WriteUid(d, 26, rdm::ControllerUid());
     rdm::WriteUid(d, 32, kResponder);
     d[43] = 0x21;
     d[45] = 0x60;

@@ -6,6 +6,7 @@
 #include "FuzzCheck.h"
 #include "FuzzWindow.h"
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 #include "rdm/PatchListFile.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmPage.h"
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     FUZZ_CHECK(d[10] == 0 && d[11] >= 14);
     CheckWholeResponse(d);
-    FUZZ_CHECK(rdm::ReadUid(d, rdm::kDestinationUidOffset) == rdm::kControllerUid);
+    FUZZ_CHECK(rdm::ReadUid(d, rdm::kDestinationUidOffset) == rdm::ControllerUid());
     FUZZ_CHECK(rdm::ReadUid(d, rdm::kSourceUidOffset) == kAsked && d[rdm::kTransactionOffset] == 0);
     FUZZ_CHECK(d[rdm::kCommandClassOffset] == rdm::kGetCommandResponse);
     FUZZ_CHECK(U16(d, rdm::kPidOffset) == rdm::kPidDeviceInfo);

@@ -45,9 +45,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("novagate-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Simulates Art-Net nodes on loopback addresses 127.0.0.2 and up.\n"
-                       "Commands on standard input: status, status N, dmx-stop N, quit."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulates Art-Net nodes on loopback addresses 127.0.0.2 and up.\n"
+        "Commands on standard input: status, status N, dmx-stop N, plug N PORT I, quit."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("nodes"), QStringLiteral("Number of nodes (default 3)."),
@@ -268,6 +268,18 @@ int main(int argc, char** argv) {
                               .arg(words[1])
                               .arg(dmxSources.size()));
                 }
+            } else if (words[0] == QLatin1String("plug") && words.size() == 4) {
+                // plug N PORT I: responder I (from 1) plugged in behind port PORT (A-D) of
+                // node N, found by the next discovery
+                bool okNode = false;
+                bool okIndex = false;
+                const int number = words[1].toInt(&okNode);
+                const int port = words[2].toUpper().at(0).unicode() - 'A';
+                const int index = words[3].toInt(&okIndex);
+                if (okNode && okIndex && sim::PlugResponder(simulator, number - 1, port, index - 1))
+                    Print(QStringLiteral("responder plugged in"));
+                else
+                    Print(QStringLiteral("cannot plug: plug N PORT I, e.g. plug 1 C 5"));
             } else if (words[0] == QLatin1String("status")) {
                 bool ok = false;
                 const int number = words[1].toInt(&ok);
@@ -278,7 +290,8 @@ int main(int argc, char** argv) {
                               .arg(words[1])
                               .arg(simulator.NodeCount()));
             } else {
-                Print(QStringLiteral("commands: status, status N, dmx-stop N, quit"));
+                Print(
+                    QStringLiteral("commands: status, status N, dmx-stop N, plug N PORT I, quit"));
             }
         }
     });

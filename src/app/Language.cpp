@@ -5,11 +5,13 @@
 #include "app/LanguageTexts.h"
 #include "app/TForm1.h"
 #include "dmx/DmxPage.h"
+#include "rdm/ControllerUid.h"
 #include "rdm/TForm2.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSysInfo>
 
 #include <limits>
 
@@ -33,9 +35,17 @@ Language::Language(TForm1& form)
 }
 
 void Language::ReadAdapterIndex() {
+    // Each installation its own RDM UID: "[RDM] ControllerUid" when set, else one drawn from
+    // this machine and folder, so it stays the same from run to run without a write.
+    rdm::SetControllerUid(rdm::ControllerUidFromSeed(
+        (QSysInfo::machineUniqueId() + FolderOf(form_.ProgramFile(QStringLiteral("x"))))
+            .toStdString()));
     if (!settings_.ConfigExists())
         return;
     const ProfileText config = settings_.ReadConfig();
+    if (const auto uid = rdm::ParseControllerUid(
+            config.Text("RDM", QStringLiteral("ControllerUid"), QString()).toStdString()))
+        rdm::SetControllerUid(*uid);
     constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
     const std::int32_t index = config.Int("General", "IP", kNone);
     AdapterIndex = index == kNone ? 0 : index;
@@ -43,7 +53,7 @@ void Language::ReadAdapterIndex() {
     SavedAdapter.address =
         config.Text("General", QStringLiteral("IPAddress"), QString()).toStdString();
     form_.dmx().SendMode = dmx::ParseDmxSendMode(
-        config.Text("DMX", QStringLiteral("Send"), QStringLiteral("broadcast")).toStdString());
+        config.Text("DMX", QStringLiteral("Send"), QStringLiteral("unicast")).toStdString());
 }
 
 void Language::WriteAdapterIndex() {

@@ -111,7 +111,8 @@ TForm1::TForm1(const Options& options) : options_(options) {
         NodeSearchControls{TreeView1, SpeedButton1, SpeedButton3, ComboBoxSend}, *NMUDP1,
         options_.localPort);
     rdm_ = std::make_unique<RdmPage>(*this, static_cast<const RdmPageControls&>(*this),
-                                     Edit_Universe, SpeedButton2, ComboBoxSend);
+                                     Edit_Universe, SpeedButton2, ComboBoxSend,
+                                     nodes_->NodeTable());
     rdm_->patchWindow = [this] { return form2_; };
     nodes_->forgetResponders = [this] { rdm_->ClearUidList(); };
     const auto showOnPatchWindow = [this] { // its faders follow the DMX page's frame
@@ -125,6 +126,7 @@ TForm1::TForm1(const Options& options) : options_(options) {
         return QFileDialog::getSaveFileName(this, QString(), DataFile(name),
                                             QStringLiteral("CSV (*.csv)"));
     };
+    dmx_->pollNodes = [this] { nodes_->SendArtPoll(); };
     iap_ = std::make_unique<IapPage>(*this, static_cast<const IapPageControls&>(*this),
                                      nodes_->NodeTable(), *net_, Edit_dmxuni, ComboBoxSend);
     usart_ =

@@ -213,6 +213,13 @@ void TForm1::BuildDmxPage(LayoutKit& kit) {
         UpDowndmxuni = kit.updown(TabSheet3, "UpDowndmxuni", Qt::Horizontal, 0, 32767, 0);
         SpeedButton11 = kit.button(TabSheet3, "SpeedButton11", QStringLiteral("清除"),
                                    QStyle::SP_DialogResetButton);
+        SpeedButton_dmxsend = kit.button(TabSheet3, "SpeedButton_dmxsend", QStringLiteral("发送"),
+                                         QStyle::SP_MediaPlay);
+        SpeedButton_dmxstop = kit.button(TabSheet3, "SpeedButton_dmxstop",
+                                         QStringLiteral("停止输出"), QStyle::SP_MediaStop);
+        Label_dmxout = kit.label(TabSheet3, "Label_dmxout", QString());
+        Label_dmxout->setProperty("hasCaption", false); // written by the page as output runs
+        Label_dmxout->setWordWrap(true);
         ListView1 = Named(new QTreeWidget(TabSheet3), "ListView1");
         ListView1->setRootIsDecorated(false);
         kit.Register(ListView1);
@@ -234,6 +241,8 @@ void TForm1::BuildDmxPage(LayoutKit& kit) {
         universe->addWidget(Edit_dmxuni);
         universe->addWidget(UpDowndmxuni);
         universe->addWidget(SpeedButton11);
+        universe->addWidget(SpeedButton_dmxsend);
+        universe->addWidget(SpeedButton_dmxstop);
         universe->addStretch();
         auto* scenes = new QGridLayout;
         scenes->addWidget(ListView1, 0, 0, 1, 4);
@@ -247,7 +256,8 @@ void TForm1::BuildDmxPage(LayoutKit& kit) {
         scenes->addWidget(SpeedButton22, 2, 3, Qt::AlignRight);
         grid->addLayout(faders, 0, 0);
         grid->addLayout(universe, 1, 0);
-        grid->addLayout(scenes, 0, 1, 2, 1);
+        grid->addWidget(Label_dmxout, 2, 0);
+        grid->addLayout(scenes, 0, 1, 3, 1);
         grid->setColumnStretch(1, 1);
     }
 }

@@ -90,11 +90,8 @@ const char* ProtVerProblem(std::span<const std::uint8_t> datagram) {
         return nullptr;
     if (datagram.size() < kHeaderSize)
         return "shorter than its ProtVer";
-    // Only one version has ever been used (14); a set high byte is a byte-order mix-up, not
-    // a future version.
-    if (datagram[kProtVerHiOffset] != 0)
-        return "ProtVer out of range";
-    return datagram[kProtVerLoOffset] < kProtocolVersion ? "ProtVer below 14" : nullptr;
+    const unsigned version = datagram[kProtVerHiOffset] << 8 | datagram[kProtVerLoOffset];
+    return version < kProtocolVersion ? "ProtVer below 14" : nullptr;
 }
 
 const char* OpCodeName(std::uint16_t opcode) {

@@ -73,8 +73,9 @@ std::size_t BuildArtDmxLayout(std::span<std::uint8_t> buffer, std::uint16_t opco
 enum class Route { Drop, PollReply, IpProgReply, TodData, Rdm, Dmx };
 Route RouteDatagram(std::span<const std::uint8_t> datagram);
 
-// Receivers act only on ProtVer (big-endian at 10) 14 to 255. ArtPollReply carries no
-// ProtVer and is exempt. nullptr when the datagram passes, else a fixed text naming the fault.
+// Receivers act only on ProtVer (big-endian at 10) of 14 or more, as Art-Net's good packet
+// test asks. ArtPollReply carries no ProtVer and is exempt. nullptr when the datagram passes, else
+// a fixed text naming the fault.
 const char* ProtVerProblem(std::span<const std::uint8_t> datagram);
 
 // "ArtDmx", "ArtPollReply", ...; "Art-Net" for an opcode outside the table.

@@ -33,6 +33,8 @@ QString PlainMac(const artnet::Mac& mac) {
 
 // Spacing of the search's two ArtPolls, kept on the wire without blocking the window.
 constexpr int kSecondPollMs = 50;
+// Art-Net nodes answer an ArtPoll within 3 s.
+constexpr int kSearchAnswerMs = 3000;
 
 // Marks a box whose text did not come from the selected node (design-time or another node's).
 const char* const kNotReadProperty = "notReadFromNode";
@@ -53,6 +55,19 @@ NodePage::NodePage(PageHost& host, const NodePageControls& controls,
         });
     }
     SetIpSettingsRead(false);
+    clock = [] { return std::chrono::steady_clock::now(); };
+    auto* silence = new QTimer(&lifetime_);
+    silence->setInterval(1000);
+    QObject::connect(silence, &QTimer::timeout, &lifetime_, [this] { MarkSilentNodes(); });
+    silence->start();
+    writeTimer_ = new QTimer(&lifetime_);
+    writeTimer_->setSingleShot(true);
+    writeTimer_->setInterval(kAnswerMs);
+    QObject::connect(writeTimer_, &QTimer::timeout, &lifetime_, [this] { ReportKept(); });
+    searchTimer_ = new QTimer(&lifetime_);
+    searchTimer_->setSingleShot(true);
+    searchTimer_->setInterval(kSearchAnswerMs);
+    QObject::connect(searchTimer_, &QTimer::timeout, &lifetime_, [this] { searching_ = false; });
     QObject::connect(search_.SpeedButton1, &QPushButton::clicked, &lifetime_,
                      Guarded(host_, [this] { SpeedButton1Click(); }));
     QObject::connect(search_.SpeedButton3, &QPushButton::clicked, &lifetime_,
@@ -77,6 +92,8 @@ NodePage::NodePage(PageHost& host, const NodePageControls& controls,
             {[this, box] { Edit_UniverseChange(box); },
              [this, box](numericbox::Arrow arrow) { UpDownUniverseClick(box, arrow); }, false});
         numericbox::AttachClick(edit, [this, box] { Edit_UniverseClick(box); });
+        // What the technician types from now on is not overwritten by the search's replies.
+        QObject::connect(edit, &QLineEdit::textEdited, &lifetime_, [this] { searching_ = false; });
     }
 }
 
@@ -93,6 +110,8 @@ void NodePage::SpeedButton1Click() {
         return;
     }
     tableFullLogged_ = false;
+    searching_ = true;
+    searchTimer_->start();
     host_.Log(QStringLiteral("Find nodes..."));
     SendArtPoll();
     QTimer::singleShot(kSecondPollMs, &lifetime_, [this] {
@@ -118,8 +137,7 @@ void NodePage::HandleArtPollReply(std::span<const std::uint8_t> datagram, const 
     if (reply.opcode != artnet::OpPollReply)
         return;
     if (!reply.complete) {
-        // Without its MAC a reply cannot be told apart from another node's.
-        host_.LogIgnored(fromIp, QStringLiteral("ArtPollReply too short to hold a MAC address"));
+        host_.LogIgnored(fromIp, QStringLiteral("ArtPollReply shorter than 198 bytes"));
         return;
     }
     const QString ipText = FromStd(artnet::IpText(reply.ip));
@@ -142,6 +160,7 @@ void NodePage::HandleArtPollReply(std::span<const std::uint8_t> datagram, const 
         return;
     }
     const int index = applied.index;
+    heard_[static_cast<std::size_t>(index)] = clock();
     if (applied.added) {
         search_.TreeView1->addTopLevelItem(new QTreeWidgetItem(QStringList{}));
         c_.ComboBox_MAC->addItem(FromStd(artnet::MacListItem(index, macText.toStdString())));
@@ -152,20 +171,31 @@ void NodePage::HandleArtPollReply(std::span<const std::uint8_t> datagram, const 
     }
     ShowNodeText(index, name);
     CheckIpConflicts(index, applied.previousIp);
-    // Only the selected node's own replies fill the page: the answer to a request, or news.
-    // A chatty node repeating itself does not overwrite what the user is typing.
+    CheckWritten(index, reply.bindIndex == 0 ? 1 : reply.bindIndex);
+    if (gone_[static_cast<std::size_t>(index)])
+        ShowGone(index, false);
+    // Only the selected node's own replies fill the page: the answer to a request or a
+    // search, or news. A chatty node repeating itself does not overwrite what the user is
+    // typing.
     if (index == SelectedNode() &&
-        (answersRequest || index != pageNode_ || table_[index].ip != shown_.ip ||
+        (answersRequest || searching_ || index != pageNode_ || table_[index].ip != shown_.ip ||
          table_[index].universe != shown_.universe))
         FillPageFromNode(index);
+    else if (index == pageNode_)
+        MarkUnconfirmed(); // the boxes stay; what the node now reports may differ
 }
 
 void NodePage::ShowNodeText(int index, const QString& longName) {
-    if (QTreeWidgetItem* item = search_.TreeView1->topLevelItem(index))
-        item->setText(0, QString::number(index) + QLatin1Char('[') +
-                             FromStd(artnet::IpText(table_[index].ip)) + QLatin1Char(']') +
-                             longName + QStringLiteral("MAC:") +
-                             FromStd(artnet::MacText(table_[index].mac)));
+    QTreeWidgetItem* item = search_.TreeView1->topLevelItem(index);
+    if (!item)
+        return;
+    const artnet::NodeEntry& entry = table_[index];
+    QString text = QString::number(index) + QLatin1Char('[') + FromStd(artnet::IpText(entry.ip)) +
+                   QLatin1Char(']') + longName + QStringLiteral("MAC:") +
+                   FromStd(artnet::MacText(entry.mac));
+    if (!entry.Addressable())
+        text += QStringLiteral(" (") + KindText(entry) + QLatin1Char(')');
+    item->setText(0, text);
 }
 
 void NodePage::CheckIpConflicts(int index, const artnet::Ipv4& previousIp) {
@@ -214,6 +244,7 @@ void NodePage::FillPageFromNode(int index) {
         c_.Edit_Universe[p]->setText(QString::number(entry.universe[p]));
         c_.UpDownUniverse[p]->setPosition(entry.universe[p]);
     }
+    MarkUnconfirmed();
 }
 
 void NodePage::SetIpSettingsRead(bool read) {
@@ -241,6 +272,9 @@ void NodePage::SpeedButton3Click() {
     userChoseNode_ = false;
     pageNode_ = -1;
     conflictsLogged_.clear();
+    gone_.fill(false);
+    pendingWrite_ = {};
+    MarkUnconfirmed();
     Answered(addressAnswer_);
     Answered(ipProgAnswer_);
     SetIpSettingsRead(false);
@@ -306,33 +340,64 @@ void NodePage::WarnIfShared() {
 // --- addressing ---------------------------------------------------------------------------------
 
 void NodePage::SendArtAddress(Mode mode) {
-    if (table_.NodeCount() == 0)
+    if (table_.NodeCount() == 0 || !Addressable(SelectedNode()))
         return;
-    std::size_t length = 0;
-    if (mode == Mode::Read) {
-        length = artnet::BuildArtAddressRead(host_.Tx());
-    } else {
-        std::array<std::int32_t, 4> universes{};
-        for (std::size_t p = 0; p < 4; ++p) {
-            const std::optional<std::int32_t> v =
-                numericbox::ReadBox(c_.Edit_Universe[p], ErrorDisplay());
-            if (!v)
-                return;
-            universes[p] = *v;
-        }
-        length = artnet::BuildArtAddressWrite(host_.Tx(), universes);
-        WarnIfShared();
-    }
     // The node table's address of the selected node, never a box another reply filled.
     const QString host = SelectedNodeIp();
-    host_.SendArtNetPacket(host, length);
-    host_.Log(QStringLiteral("Send To IP:") + host + QStringLiteral(" Art-Net OpAddress Length:") +
-              QString::number(length));
+    const auto send = [&](std::size_t length) {
+        host_.SendArtNetPacket(host, length);
+        host_.Log(QStringLiteral("Send To IP:") + host +
+                  QStringLiteral(" Art-Net OpAddress Length:") + QString::number(length));
+    };
+    if (mode == Mode::Read) {
+        send(artnet::BuildArtAddressRead(host_.Tx()));
+        Expect(addressAnswer_, {host});
+        return;
+    }
+    const int index = SelectedNode();
+    const artnet::NodeEntry& node = table_[index];
+    if (!node.Addressable()) {
+        host_.Log(host + QStringLiteral(" is a ") + KindText(node) +
+                  QStringLiteral(", not a node with ports to address: nothing sent"));
+        return;
+    }
+    PendingWrite write{index, {}};
+    for (std::size_t p = 0; p < 4; ++p) {
+        const std::optional<std::int32_t> v =
+            numericbox::ReadBox(c_.Edit_Universe[p], ErrorDisplay());
+        if (!v)
+            return;
+        // Only the ports whose box differs from what the node reports.
+        if (node.Reported(static_cast<int>(p)) && *v != node.universe[p])
+            write.asked[p] = *v;
+    }
+    if (std::none_of(write.asked.begin(), write.asked.end(), [](const auto& a) { return a; })) {
+        host_.Log(QStringLiteral("Every port of ") + host +
+                  QStringLiteral(" already has the universe shown: nothing written"));
+        return;
+    }
+    WarnIfShared();
+    // One ArtAddress per bind that has a port to change: a node that reports one port per
+    // reply takes only the switches of the bind it is sent to.
+    std::array<bool, 256> sent{};
+    for (std::size_t p = 0; p < 4; ++p) {
+        const std::uint8_t bind = node.bind[p];
+        if (!write.asked[p] || sent[bind])
+            continue;
+        sent[bind] = true;
+        std::array<std::optional<std::int32_t>, 4> outputs{};
+        for (std::size_t q = 0; q < 4; ++q)
+            if (node.bind[q] == bind && write.asked[q])
+                outputs[node.slot[q]] = write.asked[q];
+        send(artnet::BuildArtAddressWrite(host_.Tx(), bind, outputs));
+    }
+    pendingWrite_ = write;
+    writeTimer_->start();
     Expect(addressAnswer_, {host});
 }
 
 void NodePage::SendArtIpProg(Mode mode) {
-    if (table_.NodeCount() == 0)
+    if (table_.NodeCount() == 0 || !Addressable(SelectedNode()))
         return;
     const QString host = SelectedNodeIp();
     QStringList answerFrom{host};
@@ -343,6 +408,11 @@ void NodePage::SendArtIpProg(Mode mode) {
         // Only values this node gave may be written back (the button is hidden until then).
         if (!ipSettingsRead_)
             return;
+        if (const artnet::NodeEntry& node = table_[SelectedNode()]; !node.Addressable()) {
+            host_.Log(host + QStringLiteral(" is a ") + KindText(node) +
+                      QStringLiteral(", not a node with ports to address: nothing sent"));
+            return;
+        }
         // A wrong address could lock the user out of the node: check all three first.
         const std::pair<QLineEdit*, QLabel*> boxes[] = {
             {c_.Edit_IPAddr, c_.Label3}, {c_.Edit_Mask, c_.Label4}, {c_.Edit_gateway, c_.Label11}};
@@ -407,11 +477,14 @@ void NodePage::Edit_UniverseChange(int box) {
     const std::optional<std::int32_t> v = numericbox::ReadBox(edit, ErrorDisplay());
     if (!v)
         return;
-    const std::optional<std::int32_t> a = numericbox::ReadBox(c_.Edit_Universe[0], ErrorDisplay());
+    const int lead = LeadBox(box);
+    const std::optional<std::int32_t> a =
+        numericbox::ReadBox(c_.Edit_Universe.at(static_cast<std::size_t>(lead)), ErrorDisplay());
     if (!a)
         return;
     numericbox::ShowInBox(edit, c_.UpDownUniverse.at(static_cast<std::size_t>(box)),
-                          numericbox::MergeNetSubNet(*v, *a));
+                          numericbox::MergeNetSubNet(*v, lead == box ? *v : *a));
+    MarkUnconfirmed();
 }
 
 void NodePage::UpDownUniverseClick(int box, numericbox::Arrow arrow) {

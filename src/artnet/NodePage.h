@@ -11,8 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -84,6 +87,13 @@ public:
     // The key rule shared by the universe boxes and Edit_Myuniverse.
     static QChar Edit_Universe1KeyPress(QChar key) { return numericbox::DigitKeyFilter(key); }
 
+    // A node not heard for this long is shown as gone (Art-Net: a node answers an ArtPoll
+    // within 3 s, and controllers poll every 2.5 to 3 s). Checked once a second.
+    static constexpr std::chrono::seconds kGoneAfter{30};
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    void MarkSilentNodes();
+    bool Gone(int index) const { return gone_.at(static_cast<std::size_t>(index)); }
+
     // A request that waits for its node's answer: "No answer from <ip>" when none came in
     // time. An ArtIpProgReply is taken only while its request waits.
     static constexpr int kAnswerMs = 1000;
@@ -114,6 +124,30 @@ private:
     std::uint16_t localPort_;
     QObject lifetime_; // parent and context of the page's timers: they end with the page
     artnet::NodeTable table_;
+    std::array<std::chrono::steady_clock::time_point, artnet::NodeTable::kCapacity> heard_{};
+    std::array<bool, artnet::NodeTable::kCapacity> gone_{};
+    void ShowGone(int index, bool gone);
+    // False (and said so) for a node that reports IP 0.0.0.0: nothing can reach it.
+    bool Addressable(int index);
+    // What the node's tree item says it is when it is no node with ports to address.
+    QString KindText(const artnet::NodeEntry& entry) const;
+    // The ports written by the last ArtAddress and the universes asked; each bind's reply
+    // is compared with them.
+    struct PendingWrite {
+        int node = -1;
+        std::array<std::optional<std::int32_t>, 4> asked{};
+    };
+    PendingWrite pendingWrite_;
+    void CheckWritten(int index, std::uint8_t bind);
+    // The ports of the last write that no reply confirmed, once its answer time is over.
+    void ReportKept();
+    QTimer* writeTimer_ = nullptr;
+    // The box of the port whose Net and Sub-Net port `box` shares (itself when none).
+    int LeadBox(int box) const;
+    // Italic and grey: the box holds a universe its node has not reported.
+    void MarkUnconfirmed();
+    bool searching_ = false; // replies to a search fill the page whatever it holds
+    QTimer* searchTimer_ = nullptr;
     bool tableFullLogged_ = false;
     bool ipSettingsRead_ = false;
     bool userChoseNode_ = false; // from then on a new node does not take the selection

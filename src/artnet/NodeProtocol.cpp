@@ -12,7 +12,7 @@ namespace {
 // ArtPoll.
 constexpr std::size_t kPollFlags = 12;
 constexpr std::size_t kPollTargetTop = 14;
-constexpr std::uint8_t kPollFlagsValue = 0x06;
+constexpr std::uint8_t kPollFlagsValue = 0x02;
 
 // ArtPollReply.
 constexpr std::size_t kReplyIp = 10;
@@ -23,6 +23,7 @@ constexpr std::size_t kReplyLongNameSize = 64;
 constexpr std::size_t kReplyNumPortsLo = 173;
 constexpr std::size_t kReplyPortTypes = 174;
 constexpr std::size_t kReplySwOut = 190;
+constexpr std::size_t kReplyStyle = 200;
 constexpr std::size_t kReplyMac = 201;
 constexpr std::size_t kReplyBindIndex = 211;
 
@@ -86,19 +87,22 @@ std::size_t BuildArtAddressRead(std::span<std::uint8_t> buffer) {
     return kArtAddressLength;
 }
 
-std::size_t BuildArtAddressWrite(std::span<std::uint8_t> buffer,
-                                 const std::array<std::int32_t, 4>& universes) {
-    BeginPacket(buffer, kArtAddressLength, OpAddress);
-    const std::int32_t a = std::clamp(universes[0], 0, 32767);
-    buffer[kAddressNetSwitch] = static_cast<std::uint8_t>((a >> 8) | kProgram);
-    buffer[kAddressBindIndex] = 1;
-    for (std::size_t p = 0; p < 4; ++p) {
-        const auto out = static_cast<std::uint8_t>((universes[p] & 0x0F) | kProgram);
-        buffer[kAddressSwOut + p] = out;
-        buffer[kAddressSwIn + p] = out;
+std::size_t BuildArtAddressWrite(std::span<std::uint8_t> buffer, std::uint8_t bindIndex,
+                                 const std::array<std::optional<std::int32_t>, 4>& outputs) {
+    BuildArtAddressRead(buffer);
+    buffer[kAddressBindIndex] = bindIndex;
+    bool first = true;
+    for (std::size_t s = 0; s < 4; ++s) {
+        if (!outputs[s])
+            continue;
+        const std::int32_t u = std::clamp(*outputs[s], 0, 32767);
+        if (first) {
+            buffer[kAddressNetSwitch] = static_cast<std::uint8_t>((u >> 8) | kProgram);
+            buffer[kAddressSubSwitch] = static_cast<std::uint8_t>(((u >> 4) & 0x0F) | kProgram);
+            first = false;
+        }
+        buffer[kAddressSwOut + s] = static_cast<std::uint8_t>((u & 0x0F) | kProgram);
     }
-    buffer[kAddressSubSwitch] = static_cast<std::uint8_t>(((a >> 4) & 0x0F) | kProgram);
-    buffer[kAddressAcnPriority] = kPriorityNoChange;
     return kArtAddressLength;
 }
 
@@ -141,7 +145,9 @@ PollReply ParsePollReply(std::span<const std::uint8_t> d) {
     r.numPorts = At(d, kReplyNumPortsLo);
     r.portTypes = BytesAt<4>(d, kReplyPortTypes);
     r.swOut = BytesAt<4>(d, kReplySwOut);
-    r.mac = BytesAt<6>(d, kReplyMac);
+    r.style = At(d, kReplyStyle);
+    if (d.size() >= kPollReplyWithMac)
+        r.mac = BytesAt<6>(d, kReplyMac);
     r.bindIndex = At(d, kReplyBindIndex);
     return r;
 }
@@ -240,26 +246,50 @@ NodeTable::Applied NodeTable::Apply(const PollReply& reply) {
     NodeEntry& e = entries_[static_cast<std::size_t>(applied.index)];
     applied.previousIp = e.ip;
     e.ip = reply.ip;
-    const auto setPort = [&](std::size_t port, std::size_t from) {
-        e.universe[port] = static_cast<std::uint16_t>(reply.PortAddress(static_cast<int>(from)));
-        e.output[port] = (reply.portTypes[from] & 0x80) != 0;
-    };
     // BindIndex 0 comes from nodes older than binding: it is their root.
-    const int bind = reply.bindIndex == 0 ? 1 : reply.bindIndex;
+    const std::size_t bind = reply.bindIndex == 0 ? 1 : reply.bindIndex;
+    // NumPorts 0 is a device without DMX ports (a console, a visualiser).
+    const std::size_t ports = std::min<std::size_t>(reply.numPorts, 4);
     if (bind == 1) {
-        // A reply that does not say how many ports it describes is read as four.
-        const std::size_t ports =
-            reply.numPorts == 0 ? 4 : std::min<std::size_t>(reply.numPorts, 4);
-        for (std::size_t p = 0; p < ports; ++p)
-            setPort(p, p);
         e.rootPorts = static_cast<std::uint8_t>(ports);
+        e.style = reply.style;
         e.longName = reply.longName;
-    } else if (bind <= 4 && e.rootPorts < bind) {
-        // One port per reply: BindIndex b is port b. Past the root's own ports only, so the
-        // second reply of an eight-port node does not overwrite ports B to D.
-        setPort(static_cast<std::size_t>(bind - 1), 0);
+    }
+    // Bind b describes ports (b - 1) * NumPorts on; past port D they are not shown.
+    for (std::size_t s = 0; s < ports; ++s) {
+        const std::size_t port = (bind - 1) * ports + s;
+        if (port >= 4)
+            break;
+        e.universe[port] = static_cast<std::uint16_t>(reply.PortAddress(static_cast<int>(s)));
+        e.output[port] = (reply.portTypes[s] & 0x80) != 0;
+        e.bind[port] = static_cast<std::uint8_t>(bind);
+        e.slot[port] = static_cast<std::uint8_t>(s);
     }
     return applied;
+}
+
+bool NodeEntry::Addressable() const {
+    return style == 0 && std::any_of(bind.begin(), bind.end(), [](auto b) { return b != 0; });
+}
+
+bool NodeEntry::PortsInSeveralBinds() const {
+    std::uint8_t first = 0;
+    for (const std::uint8_t b : bind) {
+        if (b == 0)
+            continue;
+        if (first != 0 && b != first)
+            return true;
+        first = b;
+    }
+    return false;
+}
+
+const char* StyleText(std::uint8_t style) {
+    static constexpr const char* kStyles[] = {"node",          "console",
+                                              "media server",  "network router",
+                                              "backup device", "configuration tool",
+                                              "visualiser"};
+    return style < std::size(kStyles) ? kStyles[style] : "device of an unknown kind";
 }
 
 std::vector<int> NodeTable::UsingIp(const Ipv4& ip) const {

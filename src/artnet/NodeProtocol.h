@@ -17,18 +17,21 @@ using Ipv4 = std::array<std::uint8_t, 4>; // first octet first
 using Mac = std::array<std::uint8_t, 6>;
 
 inline constexpr std::size_t kArtPollLength = 18;
-inline constexpr std::size_t kArtAddressLength = 108;
+inline constexpr std::size_t kArtAddressLength = 107; // up to Command, nothing after
 inline constexpr std::size_t kArtIpProgLength = 34;
 
-// ArtPoll: Flags 0x06 (reply on change, diagnostics), TargetPortAddressTop 0x7FFF.
+// ArtPoll: Flags 0x02 (reply on change; no diagnostics, which the tool has no use for),
+// TargetPortAddressTop 0x7FFF.
 std::size_t BuildArtPoll(std::span<std::uint8_t> buffer);
 
-// ArtAddress with BindIndex 1 and AcnPriority 255 (leave alone). Read: every switch 0x7F
-// (leave alone; 0x00 would reset it). Write: Net and Sub-Net from port A's universe, each
-// port's low nibble, bit 7 set; SwIn equal to SwOut.
+// ArtAddress with AcnPriority 255 (leave alone). Read: BindIndex 1, every switch 0x7F (leave
+// alone; 0x00 would reset it). Write: one bind of a node; `outputs[s]` is the universe for
+// the port in place s of that bind's reply, or nullopt to leave it. Net and Sub-Net come from
+// the first universe given (a bind's ports share them); SwOut bytes of the given ports have
+// bit 7 set; every other switch, and every SwIn, is 0x7F.
 std::size_t BuildArtAddressRead(std::span<std::uint8_t> buffer);
-std::size_t BuildArtAddressWrite(std::span<std::uint8_t> buffer,
-                                 const std::array<std::int32_t, 4>& universes);
+std::size_t BuildArtAddressWrite(std::span<std::uint8_t> buffer, std::uint8_t bindIndex,
+                                 const std::array<std::optional<std::int32_t>, 4>& outputs);
 
 // ArtIpProg. Read: Command 0 (the node answers with its settings). Write: Command 0x96
 // (program address, mask, gateway) plus 0x40 when DHCP is chosen (dhcpIndex 1).
@@ -38,7 +41,7 @@ std::size_t BuildArtIpProgWrite(std::span<std::uint8_t> buffer, const Ipv4& ip, 
 
 struct PollReply {
     std::uint16_t opcode = 0;
-    bool complete = false; // long enough to carry the MAC (207 bytes)
+    bool complete = false; // long enough to be read (198 bytes, older revisions end there)
     Ipv4 ip{};
     std::uint8_t netSwitch = 0;
     std::uint8_t subSwitch = 0;
@@ -46,13 +49,16 @@ struct PollReply {
     std::uint8_t numPorts = 0; // NumPorts low byte: ports this reply describes
     std::array<std::uint8_t, 4> portTypes{}; // bit 7: the port outputs DMX
     std::array<std::uint8_t, 4> swOut{};
+    std::uint8_t style = 0; // 0 a node; a console, media server, visualiser, ... otherwise
     Mac mac{};
     std::uint8_t bindIndex = 0;
 
     // (NetSwitch << 8) | (SubSwitch << 4) | (SwOut[p] & 0x0F); Net and Sub-Net unmasked.
     std::uint32_t PortAddress(int port) const;
 };
-inline constexpr std::size_t kPollReplyMinimum = 207;
+inline constexpr std::size_t kPollReplyMinimum = 198;
+// A reply that ends before its MAC reads MAC 00:00:00:00:00:00 and is told apart by its IP.
+inline constexpr std::size_t kPollReplyWithMac = 207;
 
 // Fields beyond the datagram's end read as zero.
 PollReply ParsePollReply(std::span<const std::uint8_t> datagram);
@@ -88,13 +94,27 @@ struct NodeEntry {
     // for nodes that describe one port per reply, from its replies with BindIndex 2..4.
     std::array<std::uint16_t, 4> universe{};
     std::array<bool, 4> output{}; // the port outputs DMX (PortTypes bit 7)
-    std::uint8_t rootPorts = 0;   // ports the root reply described; 0 before it came
-    std::string longName{};       // from the root reply, as received (shown via NodeNameText)
+    // The BindIndex of the reply that described port p (0: no reply did) and the port's
+    // place in it: an ArtAddress for the port goes to that bind, its SwOut at that place.
+    std::array<std::uint8_t, 4> bind{};
+    std::array<std::uint8_t, 4> slot{};
+    std::uint8_t rootPorts = 0; // ports the root reply described; 0 before it came
+    std::uint8_t style = 0;     // from the root reply
+    std::string longName{};     // from the root reply, as received (shown via NodeNameText)
+
+    bool Reported(int port) const { return bind.at(static_cast<std::size_t>(port)) != 0; }
+    // A node (Style 0) that reported at least one port: only such a one is addressed.
+    bool Addressable() const;
+    // Ports of different binds: each has its own Net and Sub-Net.
+    bool PortsInSeveralBinds() const;
 };
+
+// ArtPollReply Style in words ("console", "media server", ...); "node" for 0.
+const char* StyleText(std::uint8_t style);
 
 // Up to 256 nodes in the order of the node tree and the MAC list. A node is its MAC address,
 // or, for nodes reporting MAC 00:00:00:00:00:00, its IP address; each of its replies updates
-// the ports its BindIndex describes.
+// the ports its BindIndex describes: bind b holds ports (b-1)*NumPortsLo and on.
 class NodeTable {
 public:
     static constexpr int kCapacity = 256;

@@ -10,7 +10,7 @@ DmxSendMode ParseDmxSendMode(const std::string& value) {
     for (const char c : value)
         if (!std::isspace(static_cast<unsigned char>(c)))
             word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return word == "unicast" ? DmxSendMode::Unicast : DmxSendMode::Broadcast;
+    return word == "broadcast" ? DmxSendMode::Broadcast : DmxSendMode::Unicast;
 }
 
 std::vector<artnet::Ipv4> UnicastTargets(const artnet::NodeTable& nodes, std::uint16_t universe) {
@@ -20,7 +20,8 @@ std::vector<artnet::Ipv4> UnicastTargets(const artnet::NodeTable& nodes, std::ui
         bool outputs = false;
         for (std::size_t p = 0; p < 4; ++p)
             outputs = outputs || (node.output[p] && node.universe[p] == universe);
-        if (outputs && std::find(targets.begin(), targets.end(), node.ip) == targets.end())
+        if (outputs && node.ip != artnet::Ipv4{} &&
+            std::find(targets.begin(), targets.end(), node.ip) == targets.end())
             targets.push_back(node.ip);
     }
     return targets;

@@ -1,7 +1,7 @@
 #pragma once
-// Where an ArtDmx of the DMX page goes. Broadcast (the default) reaches every node on the
-// subnet; unicast sends one copy to each known node that outputs the universe, as Art-Net asks
-// of controllers, and falls back to broadcast while no such node is known.
+// Where an ArtDmx of the DMX page goes. Unicast (the default) sends one copy to each known
+// node that outputs the universe, as Art-Net asks of controllers, and nothing while no such
+// node is known; broadcast reaches every node on the subnet, for networks that need it.
 
 #include "artnet/NodeProtocol.h"
 
@@ -13,7 +13,7 @@ namespace dmx {
 
 enum class DmxSendMode { Broadcast, Unicast };
 
-// "[DMX] Send" of config.cfg: "unicast" (any case) chooses unicast, anything else broadcast.
+// "[DMX] Send" of config.cfg: "broadcast" (any case) chooses broadcast, anything else unicast.
 DmxSendMode ParseDmxSendMode(const std::string& value);
 
 // The addresses of the nodes with an output port on `universe`, each once, in table order.

@@ -19,6 +19,7 @@
 
 class PageHost;
 class QComboBox;
+class QLabel;
 class ShownPage;
 namespace artnet {
 class NodeTable;
@@ -45,13 +46,31 @@ public:
     void RefreshFaders() { faders.RefreshFaders(); } // after the patch window wrote the frame
     void SpeedButton11Click();                       // clear
     void SendArtDmx();                               // one ArtDmx of DmxOutputFrame
-    void TickJob();                                  // scene step when running, then one ArtDmx
-    // "[DMX] Send" of config.cfg, read at start-up: broadcast (default) or unicast to the
-    // nodes that output the universe.
-    dmx::DmxSendMode SendMode = dmx::DmxSendMode::Broadcast;
+    // Scene step when running, then one ArtDmx while the output runs.
+    void TickJob();
+    // "[DMX] Send" of config.cfg, read at start-up: unicast (default) to the nodes that output
+    // the universe, as Art-Net asks of controllers, or broadcast.
+    dmx::DmxSendMode SendMode = dmx::DmxSendMode::Unicast;
     std::uint16_t DmxUniverse(); // the box's universe, or the last valid one
 
+    // Showing the page sends nothing: the output runs from the technician's first action on
+    // it (a fader, a scene, clear or "Send") until the page is left or "Stop output".
+    void StartOutput();
+    void StopOutput();
+    bool OutputRunning() const { return outputRunning_; }
+    // An ArtPoll, set by the window: while the output runs the nodes are asked every 3 s, so
+    // the unicast list follows nodes that come, go or change universe.
+    std::function<void()> pollNodes;
+    static constexpr int kPollTicks = 75; // 3 s of 40 ms ticks
+
 private:
+    enum class OutputState { Stopped, Unicast, Broadcast, NoNode };
+    void ShowOutputState(OutputState state, std::uint16_t universe, std::size_t nodes);
+
+    bool outputRunning_ = false;
+    int ticksToPoll_ = 0;
+    QLabel* outputLabel_;
+    QString outputText_;
     PageHost& host_;
     QComboBox* broadcastBox_;
     const artnet::NodeTable& nodes_;

@@ -24,6 +24,9 @@ struct DmxPageControls {
     QLineEdit* Edit_dmxuni = nullptr;
     UpDown* UpDowndmxuni = nullptr;
     QPushButton* SpeedButton11 = nullptr;
+    QPushButton* SpeedButton_dmxsend = nullptr; // sends the frame: starts the output
+    QPushButton* SpeedButton_dmxstop = nullptr; // stops the output
+    QLabel* Label_dmxout = nullptr;             // what is sent, to which universe and nodes
     QTreeWidget* ListView1 = nullptr;
     QPushButton *SpeedButton_Add = nullptr, *SpeedButton_Delete = nullptr, *SpeedButton18 = nullptr,
                 *SpeedButton22 = nullptr;

@@ -12,10 +12,11 @@ std::uint8_t ByteAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
 }
 } // namespace
 
-std::size_t BuildTodControl(std::span<std::uint8_t> buffer, std::uint16_t portAddress) {
+std::size_t BuildTodControl(std::span<std::uint8_t> buffer, std::uint16_t portAddress,
+                            std::uint8_t command) {
     artnet::BeginPacket(buffer, kTodControlLength, artnet::OpTodControl);
     buffer[kTodControlNetOffset] = static_cast<std::uint8_t>((portAddress >> 8) & 0x7F);
-    buffer[kTodControlCommandOffset] = 0;
+    buffer[kTodControlCommandOffset] = command;
     buffer[kTodControlAddressOffset] = static_cast<std::uint8_t>(portAddress & 0xFF);
     return kTodControlLength;
 }
@@ -35,7 +36,11 @@ void WriteUid(std::span<std::uint8_t> bytes, std::size_t offset, std::uint64_t u
 TodData ParseTodData(std::span<const std::uint8_t> datagram) {
     TodData tod;
     tod.port = ByteAt(datagram, kTodDataPortOffset);
+    tod.bindIndex = ByteAt(datagram, kTodDataBindIndexOffset);
     tod.commandResponse = ByteAt(datagram, kTodDataCommandResponseOffset);
+    tod.uidTotal = static_cast<std::uint16_t>(ByteAt(datagram, kTodDataUidTotalOffset) << 8 |
+                                              ByteAt(datagram, kTodDataUidTotalOffset + 1));
+    tod.blockCount = ByteAt(datagram, kTodDataBlockCountOffset);
     tod.portAddress =
         static_cast<std::uint16_t>(((ByteAt(datagram, kTodDataNetOffset) & 0x7F) << 8) |
                                    ByteAt(datagram, kTodDataAddressOffset));

@@ -2,6 +2,7 @@
 
 #include "artnet/ArtNetPacket.h"
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 
 #include <algorithm>
 
@@ -19,13 +20,13 @@ std::uint16_t U16At(std::span<const std::uint8_t> bytes, std::size_t offset) {
 void BeginRdmFrame(std::span<std::uint8_t> buffer, std::uint64_t destination,
                    std::uint16_t portAddress, std::uint8_t transaction) {
     artnet::BeginPacket(buffer, kArtRdmLength, artnet::OpRdm);
-    buffer[kRdmVerOffset] = 1;
+    buffer[kRdmVerOffset] = kRdmVerE120;
     buffer[kArtRdmNetOffset] = static_cast<std::uint8_t>((portAddress >> 8) & 0x7F);
     buffer[kArtRdmCommandOffset] = 0;
     buffer[kArtRdmAddressOffset] = static_cast<std::uint8_t>(portAddress & 0xFF);
     buffer[kSubStartOffset] = kSubStartCode;
     WriteUid(buffer, kDestinationUidOffset, destination);
-    WriteUid(buffer, kSourceUidOffset, kControllerUid);
+    WriteUid(buffer, kSourceUidOffset, ControllerUid());
     buffer[kTransactionOffset] = transaction;
     buffer[kPortIdOffset] = 1;
     buffer[kMessageCountOffset] = 0;
@@ -48,7 +49,7 @@ std::size_t FinishRdmFrame(std::span<std::uint8_t> buffer) {
     const std::size_t end = kParameterDataOffset + pdl;
     const std::uint16_t sum = RdmChecksum(buffer.subspan(kSubStartOffset, end - kSubStartOffset));
     artnet::WriteU16BigEndian(buffer, end, sum);
-    return kArtRdmLength;
+    return end + 2;
 }
 
 std::uint16_t RdmChecksum(std::span<const std::uint8_t> messageFromSubStart) {

@@ -10,7 +10,6 @@
 
 namespace rdm {
 
-inline constexpr std::uint64_t kControllerUid = 0x888800000001ull;
 inline constexpr std::uint8_t kStartCode = 0xCC;
 inline constexpr std::uint8_t kSubStartCode = 0x01;
 
@@ -18,8 +17,12 @@ inline constexpr std::uint8_t kGetCommand = 0x20;
 inline constexpr std::uint8_t kGetCommandResponse = 0x21;
 inline constexpr std::uint8_t kSetCommand = 0x30;
 inline constexpr std::uint8_t kSetCommandResponse = 0x31;
+// QUEUED_MESSAGE asks for this status type when nothing is queued: errors only.
+inline constexpr std::uint8_t kStatusError = 0x04;
 
 enum Pid : std::uint16_t {
+    kPidQueuedMessage = 0x0020,
+    kPidStatusMessages = 0x0030,
     kPidDeviceInfo = 0x0060,
     kPidDeviceModelDescription = 0x0080,
     kPidManufacturerLabel = 0x0081,
@@ -30,9 +33,10 @@ enum Pid : std::uint16_t {
     kPidIdentifyDevice = 0x1000,
 };
 
-// ArtRdm: every request is sent as 304 bytes, zero after the checksum.
+// ArtRdm: the longest request the tool builds; each is sent exactly as long as its message.
 inline constexpr std::size_t kArtRdmLength = 304;
 inline constexpr std::size_t kRdmVerOffset = 12;
+inline constexpr std::uint8_t kRdmVerE120 = 0x01; // RdmVer of ArtRdm and ArtTodData
 inline constexpr std::size_t kArtRdmNetOffset = 21;
 inline constexpr std::size_t kArtRdmCommandOffset = 22;
 inline constexpr std::size_t kArtRdmAddressOffset = 23;
@@ -62,7 +66,8 @@ void WriteRdmCommand(std::span<std::uint8_t> buffer, std::uint8_t commandClass, 
                      std::span<const std::uint8_t> data);
 
 // Writes the message length and the checksum from the PDL in the buffer; returns the
-// number of bytes to send (304).
+// number of bytes to send: the 24-byte head, the message without its start code, and the
+// checksum. A node may refuse an ArtRdm with anything after the checksum.
 std::size_t FinishRdmFrame(std::span<std::uint8_t> buffer);
 
 // 16-bit sum of the start code and the given bytes (sub-start code onwards).

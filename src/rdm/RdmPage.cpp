@@ -38,17 +38,17 @@ private:
 
 RdmPage::RdmPage(PageHost& host, const RdmPageControls& controls,
                  const std::array<QLineEdit*, 4>& universeBoxes, QPushButton* findButton,
-                 QComboBox* sendToBox)
+                 QComboBox* sendToBox, const artnet::NodeTable& nodes)
     : pagePacer(kRequestGapMs, [this](const QString& m) { host_.ShowError(m); }),
-      patchPacer(kRequestGapMs, [this](const QString& m) { host_.ShowError(m); }), host_(host),
-      c_(controls), universeBoxes_(universeBoxes), sendToBox_(sendToBox),
+      patchPacer(kRequestGapMs, [this](const QString& m) { host_.ShowError(m); }), nodes_(nodes),
+      host_(host), c_(controls), universeBoxes_(universeBoxes), sendToBox_(sendToBox),
       answers_([this](std::uint64_t uid) {
           host_.Log(QStringLiteral("No answer from ") + QString::fromStdString(rdm::UidText(uid)));
       }) {
     clock = [] { return std::chrono::steady_clock::now(); };
     todTimer_.setSingleShot(true);
     todTimer_.setTimerType(Qt::PreciseTimer);
-    todTimer_.setInterval(rdm::TodDiscovery::kAnswerTime);
+    todTimer_.setInterval(kProgressMs);
     QObject::connect(&todTimer_, &QTimer::timeout, Guarded(host_, [this] { TodAnswerTimeout(); }));
 
     // What the technician changes by hand is what "写Write" sends.

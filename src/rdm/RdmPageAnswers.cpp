@@ -32,8 +32,17 @@ bool RdmPage::ResponseAccepted(const QString& fromIp, std::span<const std::uint8
     rdm::ResponseFault fault = rdm::CheckRdmResponse(datagram);
     if (fault == rdm::ResponseFault::NotAResponse)
         return false; // a request, such as the tool's own broadcast heard back
+    // The ACK that ends an ACK_OVERFLOW carries the rest only: its length is checked joined.
+    const bool pdlRule = fault == rdm::ResponseFault::DeviceInfoLength ||
+                         fault == rdm::ResponseFault::LabelTooLong ||
+                         fault == rdm::ResponseFault::PersonalityDescriptionLength;
+    if (const auto parts = overflow_.find(rdm::ReadUid(datagram, rdm::kSourceUidOffset));
+        pdlRule && parts != overflow_.end() &&
+        parts->second.pid == rdm::ParseRdmResponse(datagram).pid)
+        fault = rdm::ResponseFault::None;
+    rdm::RdmRequestLog::Request asked;
     if (fault == rdm::ResponseFault::None)
-        fault = SentRequests.Match(datagram, clock());
+        fault = SentRequests.Match(datagram, clock(), &asked);
     if (fault == rdm::ResponseFault::None &&
         !RdmUidList.Contains(rdm::ReadUid(datagram, rdm::kSourceUidOffset)))
         fault = rdm::ResponseFault::UnknownResponder;
@@ -46,6 +55,8 @@ bool RdmPage::ResponseAccepted(const QString& fromIp, std::span<const std::uint8
         host_.Log(QString::fromStdString(rdm::NackLine(datagram)));
     else if (responseType == kResponseAckTimer)
         host_.Log(QString::fromStdString(rdm::AckTimerLine(datagram)));
+    FollowUpQueued(rdm::ReadUid(datagram, rdm::kSourceUidOffset), datagram,
+                   asked.pid == rdm::kPidQueuedMessage);
     return true;
 }
 
@@ -72,6 +83,12 @@ void RdmPage::HandleRdmResponse(std::span<const std::uint8_t> datagram, const QS
     const std::uint8_t transaction =
         datagram.size() > rdm::kTransactionOffset ? datagram[rdm::kTransactionOffset] : 0;
     answers_.Answered(source, transaction);
+    std::vector<std::uint8_t> joined;
+    rdm::RdmResponse whole = response;
+    if (JoinOverflow(source, responseType, response, joined))
+        return;
+    if (!joined.empty())
+        whole.data = joined;
     const int row = RdmUidList.Find(source);
     const bool onPage = row >= 0 && row == SelectedRow();
     if (onPage)
@@ -81,26 +98,26 @@ void RdmPage::HandleRdmResponse(std::span<const std::uint8_t> datagram, const QS
         switch (response.pid) {
         case rdm::kPidManufacturerLabel:
             if (carriesData && onPage)
-                c_.Edit_Manu->setText(LabelShown(response.data));
+                c_.Edit_Manu->setText(LabelShown(whole.data));
             break;
         case rdm::kPidDeviceModelDescription:
             if (carriesData && onPage)
-                c_.Edit_Model->setText(LabelShown(response.data));
+                c_.Edit_Model->setText(LabelShown(whole.data));
             break;
         case rdm::kPidDeviceLabel:
             if (carriesData && onPage)
-                c_.Edit_DeviceName->setText(LabelShown(response.data));
+                c_.Edit_DeviceName->setText(LabelShown(whole.data));
             break;
         case rdm::kPidDmxPersonalityDescription:
             if (carriesData && onPage)
-                ApplyPersonalityDescription(response.data);
+                ApplyPersonalityDescription(whole.data);
             break;
         case rdm::kPidDeviceInfo:
             if (row < 0)
                 break;
             sweeps.OnDeviceInfoReply(static_cast<std::uint32_t>(c_.ComboBox_UID->count()), row);
             if (carriesData)
-                ApplyDeviceInfo(row, response.data);
+                ApplyDeviceInfo(row, whole.data);
             else if (onPage && responseType == kResponseNack)
                 shown.personalityCount = 0; // no count to ask descriptions with
             break;

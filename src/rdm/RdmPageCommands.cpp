@@ -21,20 +21,28 @@ bool RdmPage::BeginRdmFrame(int row) {
     return true;
 }
 
-void RdmPage::FinishRdmFrame() {
+void RdmPage::FinishRdmFrame(const QStringList& hosts) {
     const std::size_t length = rdm::FinishRdmFrame(host_.Tx());
     SentRequests.Sent(host_.Tx(), clock());
-    SendRdmFrame(length);
-}
-
-void RdmPage::SendRdmFrame(std::size_t length) {
-    const QString host = RdmHost(rdm::ReadUid(host_.Tx(), rdm::kDestinationUidOffset));
-    host_.SendArtNetPacket(host, length);
-    host_.Log(QStringLiteral("Send To IP:") + host);
+    for (const QString& host : hosts) {
+        host_.SendArtNetPacket(host, length);
+        host_.Log(QStringLiteral("Send To IP:") + host);
+    }
 }
 
 void RdmPage::SendCommand(int row, std::uint8_t commandClass, std::uint16_t pid,
                           std::span<const std::uint8_t> data, const QString& logLine) {
+    if (row < 0 || static_cast<std::size_t>(row) >= RdmUidList.count)
+        return;
+    const QStringList hosts = RdmHosts(row);
+    if (hosts.isEmpty()) {
+        // Art-Net 4 gives ArtRdm no broadcast: without a node there is nowhere to send it.
+        const rdm::UidRow& target = RdmUidList.rows[static_cast<std::size_t>(row)];
+        host_.Log(QStringLiteral("No node known for UID %1 on universe %2: press \"Find\" first")
+                      .arg(QString::fromStdString(rdm::UidHex(target.Uid)))
+                      .arg(target.PortAddress));
+        return;
+    }
     const std::uint8_t transaction = RdmTransactionNumber;
     if (!BeginRdmFrame(row))
         return;
@@ -42,7 +50,7 @@ void RdmPage::SendCommand(int row, std::uint8_t commandClass, std::uint16_t pid,
     rdm::WriteRdmCommand(host_.Tx(), commandClass, pid, data);
     if (watchSends_)
         answers_.Sent(uid, transaction);
-    FinishRdmFrame();
+    FinishRdmFrame(hosts);
     host_.Log(logLine);
 }
 

@@ -33,26 +33,74 @@ void RdmPage::SpeedButton2Click() {
     }
     if (count == 0)
         return;
-    discovery_.Started(std::span(asked).first(count), SendHost().toStdString(), clock());
-    todTimer_.start();
+    const auto now = clock();
+    discovery_.Started(std::span(asked).first(count), now);
+    discoveryStarted_ = now;
+    host_.Log(QStringLiteral("RDM discovery: the nodes are given %1 s to find their responders")
+                  .arg(rdm::TodDiscovery::kDiscoveryTime.count() / 1000));
+    todTimer_.start(kProgressMs);
+}
+
+QStringList RdmPage::NodesOfUniverse(std::uint16_t portAddress) const {
+    QStringList hosts;
+    for (int i = 0; i < nodes_.NodeCount(); ++i) {
+        const artnet::NodeEntry& node = nodes_[i];
+        for (std::size_t p = 0; p < 4; ++p) {
+            if (node.output[p] && node.universe[p] == portAddress && node.ip != artnet::Ipv4{}) {
+                const QString ip = QString::fromStdString(artnet::IpText(node.ip));
+                if (!hosts.contains(ip))
+                    hosts << ip;
+                break;
+            }
+        }
+    }
+    return hosts;
+}
+
+QStringList RdmPage::TodHosts(std::uint16_t portAddress) const {
+    const QStringList nodes = NodesOfUniverse(portAddress);
+    return nodes.isEmpty() ? QStringList{SendHost()} : nodes;
 }
 
 void RdmPage::TodAnswerTimeout() {
     const auto now = clock();
-    const std::vector<std::uint16_t> unanswered = discovery_.Unanswered(now);
-    if (discovery_.Waiting()) { // the timer came early: wait for the rest of the second
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(discovery_.DueAt() - now);
-        todTimer_.start(std::max(left, std::chrono::milliseconds(1)));
+    const bool retry = !discovery_.Discovering();
+    const std::vector<std::uint16_t> due = discovery_.Due(now);
+    for (std::uint16_t portAddress : due) {
+        const QStringList hosts = TodHosts(portAddress);
+        for (const QString& host : hosts)
+            host_.SendArtNetPacket(host, rdm::BuildTodRequest(host_.Tx(), portAddress));
+        host_.Log((retry ? QStringLiteral("No table of universe %1 yet: ArtTodRequest sent again "
+                                          "to ")
+                         : QStringLiteral("Universe %1: ArtTodRequest sent to "))
+                      .arg(portAddress) +
+                  hosts.join(QStringLiteral(", ")));
+    }
+    for (std::uint16_t portAddress : discovery_.TakeMissing())
+        host_.Log(
+            QStringLiteral("No node sent a table of responders for universe %1").arg(portAddress));
+    if (!discovery_.Waiting()) {
+        for (const rdm::TodAssembly::Incomplete& t : tables_.TakeIncomplete())
+            host_.Log(QStringLiteral("Table of responders of universe %1 from %2 incomplete: %3 "
+                                     "of %4 UIDs received")
+                          .arg(t.key.portAddress)
+                          .arg(QString::fromStdString(t.key.node))
+                          .arg(t.received)
+                          .arg(t.total));
         return;
     }
-    const QString host = QString::fromStdString(discovery_.host());
-    for (std::uint16_t portAddress : unanswered) {
-        const std::size_t length = rdm::BuildTodRequest(host_.Tx(), portAddress);
-        host_.SendArtNetPacket(host, length);
-        host_.Log(QStringLiteral("No ArtTodData for universe %1 within 1 s: ArtTodRequest sent to ")
-                      .arg(portAddress) +
-                  host);
+    if (discovery_.Discovering() && due.empty()) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::seconds>(now - discoveryStarted_).count();
+        if (elapsed > 0 && elapsed != progressShown_)
+            host_.Log(QStringLiteral("RDM discovery: %1 s of %2")
+                          .arg(elapsed)
+                          .arg(rdm::TodDiscovery::kDiscoveryTime.count() / 1000));
+        progressShown_ = elapsed;
     }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(discovery_.DueAt() - now);
+    todTimer_.start(
+        std::clamp(left, std::chrono::milliseconds(1), std::chrono::milliseconds(kProgressMs)));
 }
 
 std::uint16_t RdmPage::SelectedPortAddress() const {
@@ -63,8 +111,12 @@ std::uint16_t RdmPage::SelectedPortAddress() const {
 }
 
 void RdmPage::SendTodControl(std::uint16_t portAddress) {
-    const std::size_t length = rdm::BuildTodControl(host_.Tx(), portAddress);
-    host_.SendArtNetPacket(SendHost(), length);
+    // AtcNone, which NOVAGATE nodes answer at once with their table, to every node.
+    host_.SendArtNetPacket(SendHost(), rdm::BuildTodControl(host_.Tx(), portAddress));
+    // AtcFlush to the nodes of the universe: a standard node discovers its responders again,
+    // so fixtures plugged in since its last discovery are found.
+    for (const QString& host : TodHosts(portAddress))
+        host_.SendArtNetPacket(host, rdm::BuildTodControl(host_.Tx(), portAddress, rdm::kAtcFlush));
 }
 
 void RdmPage::HandleTodData(std::span<const std::uint8_t> datagram, const QString& fromIp) {
@@ -73,11 +125,13 @@ void RdmPage::HandleTodData(std::span<const std::uint8_t> datagram, const QStrin
         return;
     }
     const rdm::TodData tod = rdm::ParseTodData(datagram);
-    discovery_.Answered(tod.portAddress);
-    sweeps.DeviceInfoSweep.rounds = tod.commandResponse == 0 ? 2 : 0;
+    discovery_.Answered(tod.portAddress,
+                        tod.commandResponse != rdm::kTodNak && tod.uidTotal + tod.uidCount > 0);
     // Matched by port-address: nodes that reply per bind say Port 1 for every port.
     if (tod.portAddress != SelectedPortAddress())
         return;
+    // Only a table of the swept universe restarts (or, a TodNak, ends) the sweep.
+    sweeps.DeviceInfoSweep.rounds = tod.commandResponse == 0 ? 2 : 0;
     if (!RdmUidList.Full()) // emptied or reloaded since the last report
         fullReported_ = false;
 
@@ -109,6 +163,43 @@ void RdmPage::HandleTodData(std::span<const std::uint8_t> datagram, const QStrin
     host_.Log(QStringLiteral("Receive from IP") + fromIp + QStringLiteral(" Universe:") +
               QString::number(tod.portAddress) + QStringLiteral(" OpTodData:") +
               QString::number(tod.uidCount));
+
+    if (tod.commandResponse == rdm::kTodNak)
+        return;
+    const rdm::TodAssembly::Result table =
+        tables_.Add({fromIp.toStdString(), tod.bindIndex, tod.portAddress}, tod);
+    // An empty table is no proof: a node still discovering sends one (and is asked again).
+    if (table.complete && !table.uids.empty()) {
+        KeepOnly(fromIp, tod.portAddress, table.uids);
+    } else if (table.missingBlock) {
+        host_.SendArtNetPacket(fromIp, rdm::BuildTodRequest(host_.Tx(), tod.portAddress));
+        host_.Log(QStringLiteral("Table of universe %1 from %2 lacks a block: ArtTodRequest sent")
+                      .arg(tod.portAddress)
+                      .arg(fromIp));
+    }
+}
+
+void RdmPage::KeepOnly(const QString& node, std::uint16_t portAddress,
+                       const std::vector<std::uint64_t>& uids) {
+    bool removed = false;
+    for (std::size_t row = RdmUidList.count; row-- > 0;) {
+        const rdm::UidRow& r = RdmUidList.rows[row];
+        const auto of = nodeOfUid_.find(r.Uid);
+        if (r.PortAddress != portAddress || of == nodeOfUid_.end() || of->second != node ||
+            std::find(uids.begin(), uids.end(), r.Uid) != uids.end())
+            continue;
+        host_.Log(QStringLiteral("UID %1 is no longer in the table of %2: removed from the list")
+                      .arg(QString::fromStdString(rdm::UidHex(r.Uid)), node));
+        if (shown.uid == r.Uid)
+            shown = Shown{};
+        nodeOfUid_.erase(of);
+        c_.ComboBox_UID->removeItem(static_cast<int>(row));
+        RdmUidList.Remove(row);
+        removed = true;
+    }
+    if (removed)
+        for (int i = 0; i < c_.ComboBox_UID->count(); ++i)
+            UpdateUidLabel(i);
 }
 
 void RdmPage::UpdateUidLabel(int row) {
@@ -148,6 +239,7 @@ void RdmPage::ClearUidList() {
     c_.ComboBox_UID->clear();
     RdmUidList.Clear();
     nodeOfUid_.clear();
+    tables_.Clear();
     shown = Shown{};
 }
 
@@ -173,7 +265,12 @@ void RdmPage::TakeLoadedList(std::span<const patch::PatchRow> rows) {
         SelectUid(selectedUid);
 }
 
-QString RdmPage::RdmHost(std::uint64_t uid) const {
-    const auto found = nodeOfUid_.find(uid);
-    return found != nodeOfUid_.end() ? found->second : SendHost();
+QStringList RdmPage::RdmHosts(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= RdmUidList.count)
+        return {};
+    const rdm::UidRow& target = RdmUidList.rows[static_cast<std::size_t>(row)];
+    if (const auto found = nodeOfUid_.find(target.Uid); found != nodeOfUid_.end())
+        return {found->second};
+    // A UID from a loaded list: the nodes that output its universe, one of which has it.
+    return NodesOfUniverse(target.PortAddress);
 }

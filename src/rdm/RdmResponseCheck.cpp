@@ -1,6 +1,7 @@
 #include "rdm/RdmResponseCheck.h"
 
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmUidList.h"
 
@@ -19,8 +20,10 @@ bool IsLabelPid(std::uint16_t pid) {
            pid == kPidDeviceLabel;
 }
 
+} // namespace
+
 // The PDL rules of the PIDs whose data the tool decodes, for data-carrying answers.
-ResponseFault CheckPidData(std::uint8_t commandClass, std::uint16_t pid, std::size_t pdl) {
+ResponseFault CheckParameterData(std::uint8_t commandClass, std::uint16_t pid, std::size_t pdl) {
     if (commandClass != kGetCommandResponse)
         return ResponseFault::None;
     if (pid == kPidDeviceInfo && pdl != kDeviceInfoPdl)
@@ -33,6 +36,8 @@ ResponseFault CheckPidData(std::uint8_t commandClass, std::uint16_t pid, std::si
         return ResponseFault::PersonalityDescriptionLength;
     return ResponseFault::None;
 }
+
+namespace {
 
 std::string CommandName(std::uint8_t responseClass) {
     return responseClass == kSetCommandResponse ? "SET" : "GET";
@@ -51,6 +56,8 @@ const char* ResponseFaultText(ResponseFault fault) {
         return "none";
     case ResponseFault::ShortDatagram:
         return "ArtRdm too short for an RDM message";
+    case ResponseFault::RdmVer:
+        return "ArtRdm RdmVer is not 1 (E1.20)";
     case ResponseFault::SubStartCode:
         return "RDM sub-start code is not 0x01";
     case ResponseFault::MessageLengthTooSmall:
@@ -90,6 +97,8 @@ const char* ResponseFaultText(ResponseFault fault) {
 ResponseFault CheckRdmResponse(std::span<const std::uint8_t> d) {
     if (d.size() < kParameterDataOffset)
         return ResponseFault::ShortDatagram;
+    if (d[kRdmVerOffset] != kRdmVerE120)
+        return ResponseFault::RdmVer;
     if (d[kSubStartOffset] != kSubStartCode)
         return ResponseFault::SubStartCode;
     const std::size_t length = d[kMessageLengthOffset];
@@ -110,8 +119,9 @@ ResponseFault CheckRdmResponse(std::span<const std::uint8_t> d) {
         return ResponseFault::NotAResponse;
     switch (d[kPortIdOffset]) {
     case kResponseAck:
-    case kResponseAckOverflow:
-        return CheckPidData(commandClass, U16At(d, kPidOffset), pdl);
+        return CheckParameterData(commandClass, U16At(d, kPidOffset), pdl);
+    case kResponseAckOverflow: // a part: checked once joined
+        return ResponseFault::None;
     case kResponseAckTimer:
     case kResponseNack:
         return pdl == 2 ? ResponseFault::None : ResponseFault::ReasonLength;
@@ -135,14 +145,16 @@ ResponseFault RdmRequestLog::Match(std::span<const std::uint8_t> d, Clock::time_
                                    Request* asked) {
     if (d.size() <= kPdlOffset)
         return ResponseFault::ShortDatagram;
-    if (ReadUid(d, kDestinationUidOffset) != kControllerUid)
+    if (ReadUid(d, kDestinationUidOffset) != ControllerUid())
         return ResponseFault::WrongDestination;
     Request& r = open_[d[kTransactionOffset]];
     if (!r.open || now - r.sentAt > kAnswerTime)
         return ResponseFault::NotAsked;
     if (ReadUid(d, kSourceUidOffset) != r.uid)
         return ResponseFault::WrongSource;
-    if (U16At(d, kPidOffset) != r.pid || d[kCommandClassOffset] != r.commandClass + 1)
+    // QUEUED_MESSAGE is answered with whatever the responder queued, or STATUS_MESSAGES.
+    const bool queued = r.pid == kPidQueuedMessage && r.commandClass == kGetCommand;
+    if ((!queued && U16At(d, kPidOffset) != r.pid) || d[kCommandClassOffset] != r.commandClass + 1)
         return ResponseFault::WrongParameter;
     r.open = false;
     if (asked)
@@ -168,6 +180,10 @@ std::string PidName(std::uint16_t pid) {
         return "DMX_START_ADDRESS";
     case kPidIdentifyDevice:
         return "IDENTIFY_DEVICE";
+    case kPidQueuedMessage:
+        return "QUEUED_MESSAGE";
+    case kPidStatusMessages:
+        return "STATUS_MESSAGES";
     }
     char text[16];
     std::snprintf(text, sizeof text, "PID 0x%04X", static_cast<unsigned>(pid));

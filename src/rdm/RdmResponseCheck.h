@@ -26,6 +26,7 @@ enum class ResponseFault : std::uint8_t {
     None,
     // Structure, in the order checked.
     ShortDatagram,         // ends before the PDL
+    RdmVer,                // not 0x01 (E1.20)
     SubStartCode,          // not 0x01
     MessageLengthTooSmall, // below 24
     MessagePastDatagram,   // message length and checksum reach past the datagram
@@ -48,6 +49,10 @@ enum class ResponseFault : std::uint8_t {
 
 // The cause as the log names it (a fixed text, never built from the datagram).
 const char* ResponseFaultText(ResponseFault fault);
+
+// The PDL rule of a decoded PID for its whole data (an ACK, or the parts of an ACK_OVERFLOW
+// joined).
+ResponseFault CheckParameterData(std::uint8_t commandClass, std::uint16_t pid, std::size_t pdl);
 
 // Checks the RDM message of a received ArtRdm (offset 24 on) as E1.20 frames it: sub-start
 // code, message length within the datagram and agreeing with the PDL, checksum, a response

@@ -21,6 +21,14 @@ int UidTable::Append(std::uint64_t uid, std::uint16_t portAddress) {
     return static_cast<int>(count++);
 }
 
+void UidTable::Remove(std::size_t row) {
+    if (row >= count)
+        return;
+    for (std::size_t i = row; i + 1 < count; ++i)
+        rows[i] = rows[i + 1];
+    rows[--count] = UidRow{};
+}
+
 void UidTable::Clear() {
     for (std::size_t i = 0; i < count; ++i)
         rows[i].Uid = 0;

@@ -41,6 +41,8 @@ public:
     // -1 when the table is full.
     int Append(std::uint64_t uid, std::uint16_t portAddress);
 
+    // Removes row `row`; the rows after it move up one.
+    void Remove(std::size_t row);
     // Empties the list: the UIDs of the rows in use become 0, the other columns stay.
     void Clear();
 

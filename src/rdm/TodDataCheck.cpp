@@ -1,6 +1,7 @@
 #include "rdm/TodDataCheck.h"
 
 #include "rdm/ArtTod.h"
+#include "rdm/RdmFrame.h"
 
 namespace rdm {
 
@@ -10,6 +11,8 @@ const char* TodFaultText(TodFault fault) {
         return "none";
     case TodFault::ShortDatagram:
         return "ArtTodData too short for its UID count";
+    case TodFault::RdmVer:
+        return "ArtTodData RdmVer is not 1 (E1.20)";
     case TodFault::TooManyUids:
         return "ArtTodData UidCount above 200";
     case TodFault::UidsPastDatagram:
@@ -27,6 +30,8 @@ bool IsResponderUid(std::uint64_t uid) {
 TodFault CheckTodData(std::span<const std::uint8_t> datagram) {
     if (datagram.size() <= kTodDataUidCountOffset)
         return TodFault::ShortDatagram;
+    if (datagram[kTodDataRdmVerOffset] != kRdmVerE120)
+        return TodFault::RdmVer;
     const std::size_t count = datagram[kTodDataUidCountOffset];
     if (count > kMaxUidsPerTodData)
         return TodFault::TooManyUids;

@@ -12,6 +12,7 @@ inline constexpr std::size_t kMaxUidsPerTodData = 200; // the UidCount limit of 
 enum class TodFault : std::uint8_t {
     None,
     ShortDatagram,    // ends before UidCount
+    RdmVer,           // not 0x01, the E1.20 tables this tool reads
     TooManyUids,      // UidCount above 200
     UidsPastDatagram, // UidCount UIDs do not fit in the datagram
     NotAResponderUid, // lists 0000:00000000 or a broadcast UID

@@ -15,8 +15,7 @@ std::size_t BuildTodRequest(std::span<std::uint8_t> buffer, std::uint16_t portAd
     return kTodRequestLength;
 }
 
-void TodDiscovery::Started(std::span<const std::uint16_t> portAddresses, std::string host,
-                           Clock::time_point now) {
+void TodDiscovery::Started(std::span<const std::uint16_t> portAddresses, Clock::time_point now) {
     count_ = 0;
     for (std::uint16_t portAddress : portAddresses) {
         const auto end = asked_.begin() + static_cast<std::ptrdiff_t>(count_);
@@ -26,25 +25,35 @@ void TodDiscovery::Started(std::span<const std::uint16_t> portAddresses, std::st
             continue;
         asked_[count_++] = {portAddress, false};
     }
-    host_ = std::move(host);
-    startedAt_ = now;
-    waiting_ = true;
+    phase_ = Phase::Discovering;
+    dueAt_ = now + kDiscoveryTime;
 }
 
-void TodDiscovery::Answered(std::uint16_t portAddress) {
+void TodDiscovery::Answered(std::uint16_t portAddress, bool usable) {
     for (std::size_t i = 0; i < count_; ++i)
-        if (asked_[i].portAddress == portAddress)
-            asked_[i].answered = true;
+        if (asked_[i].portAddress == portAddress && usable)
+            asked_[i].usable = true;
 }
 
-std::vector<std::uint16_t> TodDiscovery::Unanswered(Clock::time_point now) {
+std::vector<std::uint16_t> TodDiscovery::WithoutTable() const {
     std::vector<std::uint16_t> due;
-    if (!waiting_ || now - startedAt_ < kAnswerTime)
-        return due;
-    waiting_ = false;
     for (std::size_t i = 0; i < count_; ++i)
-        if (!asked_[i].answered)
+        if (!asked_[i].usable)
             due.push_back(asked_[i].portAddress);
+    return due;
+}
+
+std::vector<std::uint16_t> TodDiscovery::Due(Clock::time_point now) {
+    if (phase_ == Phase::Idle || now < dueAt_)
+        return {};
+    std::vector<std::uint16_t> due = WithoutTable();
+    if (phase_ == Phase::Retried || due.empty()) {
+        missing_ = phase_ == Phase::Retried ? due : std::vector<std::uint16_t>{};
+        phase_ = Phase::Idle;
+        return {};
+    }
+    phase_ = phase_ == Phase::Discovering ? Phase::Requested : Phase::Retried;
+    dueAt_ = now + kAnswerTime;
     return due;
 }
 

@@ -1,15 +1,14 @@
 #pragma once
-// Discovery of the responders behind nodes that act on ArtTodControl AtcNone (NOVAGATE nodes)
-// and behind standard Art-Net 4 nodes, which answer ArtTodRequest only: after the
-// ArtTodControl of "Find", each universe that no ArtTodData answered within a second is asked
-// once more with an ArtTodRequest, to the same destination. Plain C++, no Qt.
+// Discovery of the responders behind NOVAGATE nodes, which answer ArtTodControl AtcNone at
+// once, and behind standard Art-Net 4 nodes, which discover after AtcFlush and answer
+// ArtTodRequest. Plain C++, no Qt.
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace rdm {
@@ -27,35 +26,45 @@ inline constexpr std::uint8_t kTodFull = 0x00;
 // returns 56. The buffer must hold 56 bytes.
 std::size_t BuildTodRequest(std::span<std::uint8_t> buffer, std::uint16_t portAddress);
 
+// The rounds of "Find" for up to four universes. It sends ArtTodControl (AtcNone, which
+// NOVAGATE nodes answer at once, and AtcFlush, which makes standard nodes discover again),
+// then gives the nodes kDiscoveryTime: RDM discovery takes seconds. Each universe with no
+// usable table by then is asked with ArtTodRequest; one that answers with a TodNak or an
+// empty table, or not at all, is asked once more after kAnswerTime.
 class TodDiscovery {
 public:
     using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kDiscoveryTime{3000};
     static constexpr std::chrono::milliseconds kAnswerTime{1000};
 
-    // "Find" sent an ArtTodControl to `host` for each of these port-addresses (at most four;
-    // repeats count once). A new start forgets the previous one.
-    void Started(std::span<const std::uint16_t> portAddresses, std::string host,
-                 Clock::time_point now);
-    // An accepted ArtTodData for this port-address arrived.
-    void Answered(std::uint16_t portAddress);
-    // Once the answer time has passed since the start: the port-addresses asked that no
-    // ArtTodData answered, in the order asked. Each is given once; earlier, nothing.
-    std::vector<std::uint16_t> Unanswered(Clock::time_point now);
-    const std::string& host() const { return host_; }
-    // Still within the answer time of a start (Unanswered has not given its list yet).
-    bool Waiting() const { return waiting_; }
-    Clock::time_point DueAt() const { return startedAt_ + kAnswerTime; }
+    // A new start forgets the previous one. Repeats count once, at most four.
+    void Started(std::span<const std::uint16_t> portAddresses, Clock::time_point now);
+    // An accepted ArtTodData for this port-address: `usable` when it is no TodNak and lists
+    // at least one responder.
+    void Answered(std::uint16_t portAddress, bool usable);
+    // The port-addresses to ask with ArtTodRequest now: at the end of the discovery time
+    // those without a usable table, at the end of the answer time those still without one
+    // (once). Empty before a round ends.
+    std::vector<std::uint16_t> Due(Clock::time_point now);
+    bool Waiting() const { return phase_ != Phase::Idle; }
+    bool Discovering() const { return phase_ == Phase::Discovering; }
+    bool Retrying() const { return phase_ == Phase::Retried; }
+    Clock::time_point DueAt() const { return dueAt_; }
+    // Once the last round has ended: the port-addresses that never gave a usable table.
+    std::vector<std::uint16_t> TakeMissing() { return std::exchange(missing_, {}); }
 
 private:
+    enum class Phase { Idle, Discovering, Requested, Retried };
     struct Asked {
         std::uint16_t portAddress = 0;
-        bool answered = false;
+        bool usable = false;
     };
+    std::vector<std::uint16_t> WithoutTable() const;
     std::array<Asked, 4> asked_{};
     std::size_t count_ = 0;
-    bool waiting_ = false;
-    Clock::time_point startedAt_{};
-    std::string host_;
+    Phase phase_ = Phase::Idle;
+    Clock::time_point dueAt_{};
+    std::vector<std::uint16_t> missing_;
 };
 
 } // namespace rdm

@@ -54,12 +54,8 @@ inline constexpr std::uint8_t kFactoryFlag = 0xFF;
 
 using Uid = std::array<std::uint8_t, 6>;
 // The tool's own RDM UID, the same one its ArtRdm requests carry.
-inline constexpr Uid kControllerUid{static_cast<std::uint8_t>(rdm::kControllerUid >> 40),
-                                    static_cast<std::uint8_t>(rdm::kControllerUid >> 32),
-                                    static_cast<std::uint8_t>(rdm::kControllerUid >> 24),
-                                    static_cast<std::uint8_t>(rdm::kControllerUid >> 16),
-                                    static_cast<std::uint8_t>(rdm::kControllerUid >> 8),
-                                    static_cast<std::uint8_t>(rdm::kControllerUid)};
+// The source UID of the node's serial configuration frames, which its firmware expects.
+inline constexpr Uid kControllerUid{0x88, 0x88, 0x00, 0x00, 0x00, 0x01};
 inline constexpr Uid kSerialNodeUid{0x66, 0x66, 0x00, 0x00, 0x00, 0x01};
 
 using Ipv4Bytes = std::array<std::uint8_t, 4>;

@@ -2,6 +2,7 @@
 // items and visibility; start-up, resize and the tick's page dispatch.
 
 #include "common/TestWindow.h"
+#include "dmx/DmxPage.h"
 #include "rdm/RdmPage.h"
 #include "ui/LevelGrid.h"
 #include "ui/LogView.h"
@@ -447,7 +448,9 @@ TEST(Send, AFailedSendFromAClickReachesTheErrorDisplay) {
 
 TEST(Tick, AFailedSendIsLoggedOnceUntilASendWorksAgainAndTheTickGoesOn) {
     TestWindow w;
+    w->dmx().SendMode = dmx::DmxSendMode::Broadcast;
     w->PageControl1->setCurrentWidget(w->TabSheet3);
+    w->dmx().StartOutput();
     w->ComboBoxSend->clear(); // no broadcast address: every send fails
     const auto failures = [&] { return w.LogLines().filter(QStringLiteral(" failed: ")).size(); };
     const std::uint8_t sequence = w->link().ArtDmxSequence;

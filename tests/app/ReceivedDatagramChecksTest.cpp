@@ -40,6 +40,7 @@ Bytes PollReply(std::uint8_t macByte, const std::string& name = "node") {
     std::copy(name.begin(), name.end(), d.begin() + 44);
     d[201] = 0x02;
     d[206] = macByte;
+    d[173] = 4; // NumPortsLo
     d[211] = 1;
     return d;
 }
@@ -139,18 +140,14 @@ TEST(ReceivedDatagramChecks, EachMalformedDatagramChangesNothingAndSaysWhy) {
          "ArtDmx ProtVer below 14", ArtDmx(512, 512)},
         {"ArtDmx ProtVer 13", &TForm1::TabSheet4, Setup::None, ArtDmx(512, 512, 0, 13), false,
          "ArtDmx ProtVer below 14", ArtDmx(512, 512, 0, 15)},
-        {"ArtDmx ProtVer 0xFF0E", &TForm1::TabSheet4, Setup::None, ArtDmx(512, 512, 0xFF, 0x0E),
-         false, "ArtDmx ProtVer out of range", ArtDmx(512, 512)},
-        {"ArtPollReply cut before its MAC", &TForm1::TabSheet1, Setup::None, Cut(PollReply(1), 200),
-         false, "ArtPollReply too short to hold a MAC address", PollReply(1)},
+        {"ArtPollReply cut before Style", &TForm1::TabSheet1, Setup::None, Cut(PollReply(1), 197),
+         false, "ArtPollReply shorter than 198 bytes", PollReply(1)},
         {"ArtIpProgReply nobody asked for", &TForm1::TabSheet1, Setup::NodeKnown, IpProgReply(),
          false, "ArtIpProgReply not asked for", PollReply(2)},
         {"ArtIpProgReply from a host not asked", &TForm1::TabSheet1, Setup::IpSettingsAsked,
          IpProgReply(), true, "127.0.0.6: ArtIpProgReply not asked for", IpProgReply()},
         {"ArtIpProgReply ProtVer 13", &TForm1::TabSheet1, Setup::IpSettingsAsked,
          IpProgReply(0, 13), false, "ArtIpProgReply ProtVer below 14", IpProgReply()},
-        {"ArtIpProgReply ProtVer 0xFF0E", &TForm1::TabSheet1, Setup::IpSettingsAsked,
-         IpProgReply(0xFF, 0x0E), false, "ArtIpProgReply ProtVer out of range", IpProgReply()},
         {"ArtIpProgReply cut at 30 bytes", &TForm1::TabSheet1, Setup::IpSettingsAsked,
          Cut(IpProgReply(), 30), false, "ArtIpProgReply too short", IpProgReply()},
     };

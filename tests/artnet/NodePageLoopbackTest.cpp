@@ -105,7 +105,7 @@ TEST(NodePageLoopback, SearchListsEveryNodeOnceAndWriteChangesThePorts) {
     EXPECT_EQ(b.node(1).Received(kOpAddress), 0u);
     EXPECT_EQ(b.node(1).PortAddress(0), 16);
     EXPECT_EQ(b.window.LogLines().count(
-                  QStringLiteral("Send To IP:127.0.0.4 Art-Net OpAddress Length:108")),
+                  QStringLiteral("Send To IP:127.0.0.4 Art-Net OpAddress Length:107")),
               1);
 
     // Another node's stored values on the page, then back to the written node and "读":

@@ -3,15 +3,17 @@
 
 #include "NodePageFixture.h"
 
+#include "artnet/UdpEndpoint.h"
 #include "ui/NumericBox.h"
 #include "ui/UpDown.h"
-#include "artnet/UdpEndpoint.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <vector>
 
@@ -25,6 +27,7 @@ struct ReplyFields {
     std::array<std::uint8_t, 4> swOut{5, 6, 7, 8};
     std::array<std::uint8_t, 6> mac{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     std::uint8_t bindIndex = 0;
+    std::uint8_t numPorts = 4;
     const char* name = "Stage left";
     std::size_t length = 239;
 };
@@ -41,6 +44,7 @@ Bytes PollReply(const ReplyFields& s) {
     std::copy(s.swOut.begin(), s.swOut.end(), r.begin() + 190);
     std::copy(s.mac.begin(), s.mac.end(), r.begin() + 201);
     r[211] = s.bindIndex;
+    r[173] = s.numPorts;
     r.resize(s.length);
     return r;
 }
@@ -177,6 +181,7 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
     bound.ip = {10, 1, 2, 4};
     bound.mac = {0, 0, 0, 0, 0, 2};
     bound.bindIndex = 2;
+    bound.numPorts = 1;
     bound.net = 0;
     f.NMUDP1DataReceived(PollReply(bound), QStringLiteral("10.1.2.4"));
     ASSERT_EQ(nodes.NodeCount(), 2);
@@ -185,16 +190,20 @@ TEST(NodeDiscovery, RepliesFillTheTableTreeMacListAndPage) {
     EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.4")) << "and the page shows it";
     EXPECT_EQ(f.ComboBox_MAC->itemText(1), QStringLiteral("No.2-00:00:00:00:00:02:"));
 
-    // Too short to carry a MAC: said so, nothing changes.
+    // Shorter than any revision's reply: said so, nothing changes.
     ReplyFields cut;
-    cut.length = 200;
+    cut.length = 197;
     cut.mac = {};
     f.NMUDP1DataReceived(PollReply(cut), QStringLiteral("10.9.9.9"));
     EXPECT_EQ(nodes.NodeCount(), 2);
     EXPECT_EQ(w.CountLog(QStringLiteral(
-                  "Ignored datagram from 10.9.9.9: ArtPollReply too short to hold a MAC address")),
+                  "Ignored datagram from 10.9.9.9: ArtPollReply shorter than 198 bytes")),
               1);
     EXPECT_EQ(f.Edit_IPAddr->text(), QStringLiteral("10.1.2.4"));
+    // An older revision's 200-byte reply ends before its MAC: listed, known by its address.
+    cut.length = 200;
+    f.NMUDP1DataReceived(PollReply(cut), QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(nodes.NodeCount(), 3);
 }
 
 TEST(NodeDiscovery, A257thNodeIsRefusedAndSaidOnce) {
@@ -291,8 +300,9 @@ TEST(NodeDiscovery, ThePageShowsAndWritesTheSelectedNodeOnly) {
 
     // A write goes to the node table's address, whatever the IP box holds.
     f.Edit_IPAddr->setText(QStringLiteral("127.0.0.3"));
+    f.Edit_Universe[2]->setText(QStringLiteral("40"));
     QTest::mouseClick(f.SpeedButton25, Qt::LeftButton);
-    EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:127.0.0.2 Art-Net OpAddress Length:108")), 1);
+    EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:127.0.0.2 Art-Net OpAddress Length:107")), 1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w.CountLog(QStringLiteral("No answer from 127.0.0.2")) == 1; }, 5000));
 }
@@ -319,6 +329,7 @@ TEST(NodeDiscovery, NodesSharingAnAddressAreMarkedAndWarnedAbout) {
     EXPECT_TRUE(marked(0));
     EXPECT_TRUE(marked(1));
 
+    f.Edit_Universe[3]->setText(QStringLiteral("300"));
     QTest::mouseClick(f.SpeedButton25, Qt::LeftButton);
     EXPECT_EQ(w.CountLog(QStringLiteral(
                   "Warning: 127.0.0.9 is used by 2 nodes; each of them may take this write")),
@@ -339,6 +350,55 @@ TEST(NodeAddressing, WithNoNodeTheFourButtonsDoNothing) {
     EXPECT_EQ(f.Message->toPlainText(), log);
     EXPECT_TRUE(f.SpeedButton7->isHidden());
     EXPECT_TRUE(w.errors.isEmpty());
+}
+
+TEST(NodeAddressing, ANodeReportingIp0000IsListedButNeverAddressed) {
+    Window w;
+    TForm1& f = *w.form;
+    ReplyFields unset;
+    unset.ip = {0, 0, 0, 0};
+    f.NMUDP1DataReceived(PollReply(unset), QStringLiteral("10.1.2.3"));
+    ASSERT_EQ(w.nodes().NodeCount(), 1);
+    const int sent = w.CountLog(QStringLiteral("Send To IP:"));
+    for (QPushButton* button : {f.SpeedButton4, f.SpeedButton25, f.SpeedButton6})
+        QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(w.CountLog(QStringLiteral("Send To IP:")), sent) << "nothing goes to 0.0.0.0";
+    EXPECT_EQ(w.CountLog(QStringLiteral("reports IP 0.0.0.0: it cannot be addressed")), 3);
+    EXPECT_TRUE(w.errors.isEmpty());
+}
+
+TEST(NodeDiscovery, ANodeSilentFor30SecondsIsShownAsGoneUntilItAnswersAgain) {
+    Window w;
+    TForm1& f = *w.form;
+    NodePage& nodes = w.nodes();
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    nodes.clock = [&] { return now; };
+    f.NMUDP1DataReceived(PollReply({}), QStringLiteral("10.1.2.3"));
+    ReplyFields other;
+    other.ip = {10, 1, 2, 4};
+    other.mac = {0, 0, 0, 0, 0, 2};
+    now += std::chrono::seconds(10);
+    f.NMUDP1DataReceived(PollReply(other), QStringLiteral("10.1.2.4"));
+    QTreeWidgetItem* first = f.TreeView1->topLevelItem(0);
+
+    now += std::chrono::seconds(19); // 29 s after the first node's reply
+    nodes.MarkSilentNodes();
+    EXPECT_FALSE(nodes.Gone(0));
+    now += std::chrono::seconds(1);
+    nodes.MarkSilentNodes();
+    nodes.MarkSilentNodes();
+    EXPECT_TRUE(nodes.Gone(0));
+    EXPECT_FALSE(nodes.Gone(1)) << "heard 20 s ago";
+    EXPECT_TRUE(first->font(0).italic());
+    EXPECT_FALSE(first->toolTip(0).isEmpty());
+    EXPECT_EQ(w.CountLog(QStringLiteral("Node 10.1.2.3 not heard for 30 s: shown as gone")), 1)
+        << "said once";
+    EXPECT_EQ(nodes.NodeCount(), 2) << "it stays listed";
+
+    f.NMUDP1DataReceived(PollReply({}), QStringLiteral("10.1.2.3"));
+    EXPECT_FALSE(nodes.Gone(0));
+    EXPECT_FALSE(first->font(0).italic());
+    EXPECT_TRUE(first->toolTip(0).isEmpty());
 }
 
 // The three IP boxes, the DHCP choice and whether "写IP信息" is offered.

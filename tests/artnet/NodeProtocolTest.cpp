@@ -54,7 +54,7 @@ TEST(NodeProtocol, ArtPollBytes) {
                  {kId,
                   {8, {0x00, 0x20}, "OpCode 0x2000 little-endian"},
                   kVersion,
-                  {12, {0x06}, "Flags: reply on change, diagnostics, not targeted"},
+                  {12, {0x02}, "Flags: reply on change, no diagnostics, not targeted"},
                   {13, {0x00}, "DiagPriority"},
                   {14, {0x7F, 0xFF}, "TargetPortAddressTop big-endian"},
                   {16, {0x00, 0x00}, "TargetPortAddressBottom"}});
@@ -64,7 +64,7 @@ TEST(NodeProtocol, ArtPollBytes) {
 TEST(NodeProtocol, ArtAddressReadBytes) {
     auto b = DirtyBuffer();
     const std::size_t n = BuildArtAddressRead(b);
-    ExpectPacket(b, n, 108,
+    ExpectPacket(b, n, 107,
                  {kId,
                   {8, {0x00, 0x60}, "OpCode 0x6000"},
                   kVersion,
@@ -78,17 +78,41 @@ TEST(NodeProtocol, ArtAddressReadBytes) {
 
 TEST(NodeProtocol, ArtAddressWriteBytesForUniverses300To303) {
     auto b = DirtyBuffer();
-    const std::size_t n = BuildArtAddressWrite(b, {300, 301, 302, 303});
-    ExpectPacket(b, n, 108,
+    const std::size_t n = BuildArtAddressWrite(b, 1, {300, 301, 302, 303});
+    ExpectPacket(b, n, 107,
                  {kId,
                   {8, {0x00, 0x60}, "OpCode 0x6000"},
                   kVersion,
                   {12, {0x81}, "NetSwitch: 300 >> 8 with bit 7"},
                   {13, {0x01}, "BindIndex"},
-                  {96, {0x8C, 0x8D, 0x8E, 0x8F}, "SwIn equal to SwOut"},
+                  {96, {0x7F, 0x7F, 0x7F, 0x7F}, "SwIn: never changed by an output write"},
                   {100, {0x8C, 0x8D, 0x8E, 0x8F}, "SwOut: low nibbles with bit 7"},
                   {104, {0x82}, "SubSwitch: (300 >> 4) & 0x0F with bit 7"},
+                  {105, {0xFF}, "AcnPriority: no change"},
+                  {106, {0x00}, "Command: none"}});
+}
+
+TEST(NodeProtocol, ArtAddressWriteOfOneBindChangesOnlyItsPortsSwitches) {
+    auto b = DirtyBuffer();
+    // Port C of a node that reports one port per reply: bind 3, its port first in the reply.
+    const std::size_t n =
+        BuildArtAddressWrite(b, 3, {568, std::nullopt, std::nullopt, std::nullopt});
+    ExpectPacket(b, n, 107,
+                 {kId,
+                  {8, {0x00, 0x60}, "OpCode 0x6000"},
+                  kVersion,
+                  {12, {0x82}, "NetSwitch: 568 >> 8 with bit 7"},
+                  {13, {0x03}, "BindIndex of port C"},
+                  {96, {0x7F, 0x7F, 0x7F, 0x7F}, "SwIn: no change"},
+                  {100, {0x88, 0x7F, 0x7F, 0x7F}, "SwOut: its port only"},
+                  {104, {0x83}, "SubSwitch: (568 >> 4) & 0x0F with bit 7"},
                   {105, {0xFF}, "AcnPriority: no change"}});
+    // Two ports of a four-port reply, the others left as they are.
+    BuildArtAddressWrite(b, 1, {std::nullopt, 21, std::nullopt, 23});
+    EXPECT_EQ(b[12], 0x80);
+    EXPECT_EQ(b[104], 0x81);
+    EXPECT_EQ(std::vector<int>(b.begin() + 100, b.begin() + 104),
+              (std::vector<int>{0x7F, 0x85, 0x7F, 0x87}));
 }
 
 TEST(NodeProtocol, ArtIpProgBytes) {
@@ -133,6 +157,7 @@ Bytes PollReplyBytes(std::size_t length = 239) {
     std::copy(swOut, swOut + 4, r.begin() + 190);
     const std::uint8_t mac[] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     std::copy(mac, mac + 6, r.begin() + 201);
+    r[173] = 4; // NumPortsLo
     r[211] = 3;
     r.resize(length);
     return r;
@@ -177,6 +202,16 @@ TEST(NodeProtocol, PollReplyEdgesNeverReadPastTheDatagram) {
     const Bytes old = PollReplyBytes(207);
     EXPECT_TRUE(ParsePollReply(old).complete);
     EXPECT_EQ(ParsePollReply(old).bindIndex, 0);
+    EXPECT_NE(ParsePollReply(old).mac, Mac{});
+    // Older revisions end at 198 to 206 bytes: read, without a MAC (not even part of one).
+    for (const std::size_t length : {198u, 203u}) {
+        const Bytes older = PollReplyBytes(length);
+        const PollReply o = ParsePollReply(older);
+        EXPECT_TRUE(o.complete) << length;
+        EXPECT_EQ(o.mac, Mac{}) << length;
+        EXPECT_EQ(o.PortAddress(0), 293u) << length;
+    }
+    EXPECT_FALSE(ParsePollReply(PollReplyBytes(197)).complete);
     EXPECT_EQ(ParsePollReply(Bytes{}).opcode, 0);
 }
 
@@ -275,9 +310,19 @@ TEST(NodeProtocol, NodeTableKeepsEachNodesLatestPorts) {
          {44, 45, 46, 47},
          {true, true, true, true}},
         {"BindIndex 0 is the root of an older node",
-         {{a, ipA, 0, 0, 1, {0, 1, 2, 3}, 0}},
+         {{a, ipA, 0, 4, 1, {0, 1, 2, 3}, 0}},
          1,
          {16, 17, 18, 19},
+         {false, false, false, false}},
+        {"two ports per reply: bind 2 holds ports C and D",
+         {{a, ipA, 1, 2, 1, {0, 1, 0, 0}}, {a, ipA, 2, 2, 2, {4, 5, 0, 0}}},
+         1,
+         {16, 17, 36, 37},
+         {true, true, true, true}},
+        {"NumPorts 0 describes no port",
+         {{a, ipA, 1, 0, 1, {0, 1, 2, 3}}},
+         1,
+         {0, 0, 0, 0},
          {false, false, false, false}},
         {"one port per reply: BindIndex 2..4 are ports B..D",
          {{a, ipA, 3, 1, 1, {9, 0, 0, 0}},
@@ -327,6 +372,41 @@ TEST(NodeProtocol, NodeTableKeepsEachNodesLatestPorts) {
         ASSERT_GE(last.index, 0) << c.what;
         EXPECT_EQ(table[last.index].universe, c.universes) << c.what;
         EXPECT_EQ(table[last.index].output, c.outputs) << c.what;
+    }
+}
+
+// Which replies make a node that ArtAddress may write, and to which bind each port goes.
+TEST(NodeProtocol, OnlyANodeWithPortsIsAddressedEachPortThroughItsBind) {
+    struct Case {
+        const char* what;
+        std::uint8_t style, numPorts;
+        std::vector<std::uint8_t> binds; // one reply per bind
+        bool addressable, severalBinds;
+        std::array<std::uint8_t, 4> bind, slot;
+    } cases[] = {
+        {"four ports in one reply", 0, 4, {1}, true, false, {1, 1, 1, 1}, {0, 1, 2, 3}},
+        {"one port per reply", 0, 1, {1, 2, 3, 4}, true, true, {1, 2, 3, 4}, {0, 0, 0, 0}},
+        {"two ports per reply", 0, 2, {1, 2}, true, true, {1, 1, 2, 2}, {0, 1, 0, 1}},
+        {"no ports", 0, 0, {1}, false, false, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"a console with ports", 1, 4, {1}, false, false, {1, 1, 1, 1}, {0, 1, 2, 3}},
+        {"a visualiser", 6, 1, {1}, false, false, {1, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        NodeTable table;
+        for (const std::uint8_t b : c.binds) {
+            PollReply reply;
+            reply.mac = {2, 0, 0, 0, 0, 1};
+            reply.ip = {127, 0, 0, 2};
+            reply.bindIndex = b;
+            reply.numPorts = c.numPorts;
+            reply.style = c.style;
+            table.Apply(reply);
+        }
+        ASSERT_EQ(table.NodeCount(), 1) << c.what;
+        EXPECT_EQ(table[0].Addressable(), c.addressable) << c.what;
+        EXPECT_EQ(table[0].PortsInSeveralBinds(), c.severalBinds) << c.what;
+        EXPECT_EQ(table[0].bind, c.bind) << c.what;
+        EXPECT_EQ(table[0].slot, c.slot) << c.what;
     }
 }
 

@@ -151,8 +151,8 @@ TEST(ReceivePath, OnlyProtVer14AndLaterIsActedOnExceptInArtPollReply) {
         {"15, a later version", OpTodData, 20, 0, 15, nullptr},
         {"0", OpDmx, 20, 0, 0, "ProtVer below 14"},
         {"13", OpIpProgReply, 34, 0, 13, "ProtVer below 14"},
-        {"0xFF0E: the bytes swapped round", OpRdm, 40, 0xFF, 0x0E, "ProtVer out of range"},
-        {"0x0E00", OpDmx, 20, 0x0E, 0x00, "ProtVer out of range"},
+        {"0x0100, a later version in the high byte", OpRdm, 40, 0x01, 0x00, nullptr},
+        {"0x0E00", OpDmx, 20, 0x0E, 0x00, nullptr},
         {"cut before ProtVer", OpDmx, 11, 0, 14, "shorter than its ProtVer"},
         {"ArtPollReply has no ProtVer", OpPollReply, 239, 0, 0, nullptr},
     };

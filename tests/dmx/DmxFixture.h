@@ -9,9 +9,11 @@
 
 #include <QComboBox>
 #include <QHostAddress>
+#include <QPushButton>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -73,6 +75,8 @@ protected:
         form->errorDisplay = [this](const QString& m) { errors << m; };
         form->ComboBoxSend->addItem(QStringLiteral("127.0.0.1"));
         form->ComboBoxSend->setCurrentIndex(form->ComboBoxSend->count() - 1);
+        // The receiver stands in for every node: the page broadcasts to it.
+        form->dmx().SendMode = dmx::DmxSendMode::Broadcast;
         logStart = 1; // the log starts with the one line "Message"
     }
 
@@ -89,6 +93,11 @@ protected:
     }
 
     void ShowPage(QWidget* tab) { form->PageControl1->setCurrentWidget(tab); }
+    // The DMX page shown and its output started, as "Send" does.
+    void StartOutput() {
+        ShowPage(form->TabSheet3);
+        QTest::mouseClick(form->SpeedButton_dmxsend, Qt::LeftButton);
+    }
 
     void Receive(const std::vector<std::uint8_t>& datagram,
                  const QString& from = QStringLiteral("10.0.0.9")) {

@@ -31,7 +31,7 @@ protected:
     }
     // Runs one tick on the DMX page and returns the ArtDmx it sent.
     QByteArray Tick() {
-        ShowPage(form->TabSheet3);
+        StartOutput();
         form->OnTick();
         auto sent = NextSent();
         EXPECT_TRUE(sent.has_value());

@@ -1,15 +1,21 @@
-// "[DMX] Send" in config.cfg: broadcast (the default) reaches every node; unicast reaches only
-// the nodes found with an output on the page's universe, and broadcasts until one is known.
+// Where the DMX page's output goes and when: nothing until the technician acts on the page,
+// then by unicast to the nodes that output the universe ("[DMX] Send=broadcast" to broadcast),
+// with the nodes asked every 3 s while it runs.
 
 #include "artnet/NodePage.h"
 #include "artnet/UdpEndpoint.h"
 #include "common/TestWindow.h"
 #include "dmx/DmxDestinations.h"
+#include "dmx/DmxPage.h"
 #include "sim/NodeSimulator.h"
+#include "sim/SimWire.h"
+#include "sim/StandardNode.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -18,65 +24,156 @@
 namespace {
 
 TEST(DmxSendMode, ConfigValue) {
-    EXPECT_EQ(dmx::ParseDmxSendMode("unicast"), dmx::DmxSendMode::Unicast);
-    EXPECT_EQ(dmx::ParseDmxSendMode(" Unicast "), dmx::DmxSendMode::Unicast);
-    EXPECT_EQ(dmx::ParseDmxSendMode("broadcast"), dmx::DmxSendMode::Broadcast);
-    EXPECT_EQ(dmx::ParseDmxSendMode(""), dmx::DmxSendMode::Broadcast);
-    EXPECT_EQ(dmx::ParseDmxSendMode("uni"), dmx::DmxSendMode::Broadcast);
+    struct Case {
+        const char* value;
+        dmx::DmxSendMode mode;
+    } cases[] = {
+        {"unicast", dmx::DmxSendMode::Unicast},
+        {" Unicast ", dmx::DmxSendMode::Unicast},
+        {"", dmx::DmxSendMode::Unicast},
+        {"uni", dmx::DmxSendMode::Unicast},
+        {"broadcast", dmx::DmxSendMode::Broadcast},
+        {" BROADCAST ", dmx::DmxSendMode::Broadcast},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dmx::ParseDmxSendMode(c.value), c.mode) << '"' << c.value << '"';
 }
 
-TEST(DmxSendMode, UnicastReachesOnlyTheNodesOutputtingTheUniverse) {
-    struct Case {
-        const char* what;
-        const char* config; // nullptr: no config.cfg
-        std::array<std::uint64_t, 3> framesAfterSearch;
-    };
-    const Case cases[] = {
-        {"default", nullptr, {3, 3, 3}},
-        {"broadcast", "[DMX]\r\nSend=broadcast\r\n", {3, 3, 3}},
-        {"unicast", "[DMX]\r\nSend=unicast\r\n", {0, 3, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir dir;
-        if (c.config) {
+class DmxOutput : public ::testing::Test {
+protected:
+    void Start(const char* config) {
+        ASSERT_TRUE(dir.isValid());
+        if (config) {
             QFile file(dir.filePath(QStringLiteral("config.cfg")));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.config);
+            file.write(config);
         }
-        TestWindow w(LoopbackOptions(dir));
-        TForm1& f = *w.form;
+        w = std::make_unique<TestWindow>(LoopbackOptions(dir));
         sim::NodeSimulator::Options o;
         o.nodes = 3;
-        o.port = SendToLoopbackNodes(f);
-        sim::NodeSimulator simulator(o);
+        o.port = SendToLoopbackNodes(form());
+        simulator = std::make_unique<sim::NodeSimulator>(o);
+        sim::MarkStandardNodes(*simulator, {true, false, false});
         QString error;
-        ASSERT_TRUE(simulator.Start(&error)) << error.toStdString();
-        const auto frames = [&](int k) {
-            const auto& dmx = simulator.node(k).state().dmx;
-            const auto it = dmx.find(16);
-            return it == dmx.end() ? std::uint64_t{0} : it->second.frames;
-        };
-        const auto tick = [&](int n) {
-            f.PageControl1->setCurrentWidget(f.TabSheet3);
-            for (int i = 0; i < n; ++i)
-                f.OnTick();
-        };
-        f.Edit_dmxuni->setText(QStringLiteral("16")); // node 1's port A
-
-        // No node known yet: every mode broadcasts.
-        tick(2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frames(0) + frames(1) + frames(2) == 6; }, 3000));
-
-        f.PageControl1->setCurrentWidget(f.TabSheet1);
-        QTest::mouseClick(f.SpeedButton1, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.nodes().NodeCount() == 3; }, 5000));
-        tick(3);
-        QTest::qWait(200);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(frames(k), 2 + c.framesAfterSearch[static_cast<std::size_t>(k)])
-                << "node " << k;
+        ASSERT_TRUE(simulator->Start(&error)) << error.toStdString();
+        form().Edit_dmxuni->setText(QStringLiteral("17")); // node 2's port B
     }
+    TForm1& form() { return *w->form; }
+    const sim::DmxSeen* Seen(int k) {
+        const auto& dmx = simulator->node(k).state().dmx;
+        const auto it = dmx.find(17);
+        return it == dmx.end() ? nullptr : &it->second;
+    }
+    std::uint64_t Frames(int k) { return Seen(k) ? Seen(k)->frames : 0; }
+    std::uint64_t Broadcasts(int k) { return Seen(k) ? Seen(k)->broadcastFrames : 0; }
+    std::uint64_t AllDmx() {
+        std::uint64_t n = 0;
+        for (int k = 0; k < 3; ++k)
+            n += simulator->node(k).state().Received(sim::wire::kOpDmx);
+        return n;
+    }
+    void Tick(int n) {
+        for (int i = 0; i < n; ++i)
+            form().OnTick();
+    }
+    void SearchNodes() {
+        QTest::mouseClick(form().SpeedButton1, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form().nodes().NodeCount() == 3; }, 5000));
+        QTest::qWait(100); // the per-port replies of the standard node
+    }
+    void MoveFader() { form().ScrollBar[0]->triggerAction(QAbstractSlider::SliderSingleStepAdd); }
+    // Nothing more arrives: what was sent has been handled by the nodes.
+    void Settle() {
+        std::uint64_t last = ~0ull;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::uint64_t now = AllDmx();
+                const bool still = now == last;
+                last = now;
+                return still;
+            },
+            5000));
+    }
+    QString Indicator() { return form().Label_dmxout->text(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TestWindow> w;
+    std::unique_ptr<sim::NodeSimulator> simulator;
+};
+
+TEST_F(DmxOutput, ThePageSendsNothingUntilAFaderMovesThenOnlyUnicastToTheNodeOfTheUniverse) {
+    Start(nullptr);
+    SearchNodes();
+    form().PageControl1->setCurrentWidget(form().TabSheet3);
+    const QString stopped = Indicator();
+    Tick(10);
+    QTest::qWait(200);
+    EXPECT_EQ(AllDmx(), 0u) << "showing the page sends nothing";
+    EXPECT_FALSE(form().dmx().OutputRunning());
+
+    MoveFader();
+    ASSERT_TRUE(form().dmx().OutputRunning());
+    Tick(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frames(1) == 5; }, 3000));
+    Settle();
+    EXPECT_EQ(Broadcasts(1), 0u) << "unicast";
+    EXPECT_EQ(AllDmx(), 5u) << "no other node got any";
+    EXPECT_NE(Indicator(), stopped);
+    EXPECT_TRUE(Indicator().contains(QStringLiteral("17"))) << Indicator().toStdString();
+    EXPECT_TRUE(Indicator().contains(QStringLiteral("1"))) << "one node";
+
+    // While it runs the nodes are asked every 3 s (75 ticks).
+    const std::uint64_t polls = simulator->node(1).state().Received(sim::wire::kOpPoll);
+    Tick(75);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return simulator->node(1).state().Received(sim::wire::kOpPoll) == polls + 1; },
+        3000));
+
+    // Leaving the page, or "Stop output", stops it; coming back does not start it again.
+    for (QWidget* away : {form().TabSheet1, form().TabSheet3}) {
+        form().PageControl1->setCurrentWidget(away);
+        if (away == form().TabSheet3)
+            QTest::mouseClick(form().SpeedButton_dmxstop, Qt::LeftButton);
+        Settle();
+        const std::uint64_t before = AllDmx();
+        form().PageControl1->setCurrentWidget(form().TabSheet3);
+        Tick(5);
+        QTest::qWait(200);
+        EXPECT_EQ(AllDmx(), before);
+        EXPECT_EQ(Indicator(), stopped);
+        MoveFader();
+    }
+    EXPECT_TRUE(w->errors.isEmpty()) << w->errors.join('|').toStdString();
+}
+
+TEST_F(DmxOutput, WithNoNodeOfTheUniverseNothingIsSentAndThePageSaysSo) {
+    Start(nullptr);
+    form().PageControl1->setCurrentWidget(form().TabSheet3);
+    QTest::mouseClick(form().SpeedButton_dmxsend, Qt::LeftButton);
+    Tick(5);
+    QTest::qWait(200);
+    EXPECT_EQ(AllDmx(), 0u);
+    EXPECT_TRUE(Indicator().contains(QStringLiteral("17"))) << Indicator().toStdString();
+    // The output's own polls find the node: it gets the universe without a click.
+    Tick(76);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            form().OnTick();
+            return Frames(1) > 0;
+        },
+        5000));
+    Settle();
+    EXPECT_EQ(Frames(0) + Frames(2), 0u);
+}
+
+TEST_F(DmxOutput, SendBroadcastReachesEveryNodeByBroadcast) {
+    Start("[DMX]\r\nSend=broadcast\r\n");
+    form().PageControl1->setCurrentWidget(form().TabSheet3);
+    MoveFader();
+    Tick(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frames(0) + Frames(1) + Frames(2) == 9; }, 3000));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(Broadcasts(k), 3u) << "node " << k + 1;
 }
 
 } // namespace

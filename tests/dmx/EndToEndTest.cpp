@@ -28,6 +28,7 @@ protected:
         o.logDir = dir.filePath(QStringLiteral("log"));
         o.startTick = tick;
         form = std::make_unique<TForm1>(o);
+        form->dmx().SendMode = dmx::DmxSendMode::Broadcast; // to the node the send box names
         form->errorDisplay = [this](const QString& m) { errors << m; };
         // Tool and nodes share one port, as they share 6454 on a real network.
         port = form->endpoint()->LocalPort();
@@ -84,6 +85,7 @@ TEST_F(EndToEnd, DmxPageSendsOneArtDmxPerTickWithTheFaderLevels) {
     // Ticks run, late ones included: after a stall one timer wake-up runs several.
     const auto ticks = [&] { return static_cast<double>(form->TicksRun()); };
     form->PageControl1->setCurrentWidget(form->TabSheet3);
+    form->dmx().StartOutput();
     const double ticksBeforeDmx = ticks();
 
     // About three seconds of ticks.
@@ -125,6 +127,7 @@ TEST_F(EndToEnd, ViewPageShowsOnlyItsUniverseAndTheDmxPageSendsItOn) {
     EXPECT_EQ(Grid(), shown);
 
     form->PageControl1->setCurrentWidget(form->TabSheet3);
+    form->dmx().StartOutput();
     form->OnTick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Frames(5) == 1; }, 5000));
     EXPECT_EQ(node().dmx[5].last, shown);

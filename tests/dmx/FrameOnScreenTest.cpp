@@ -38,6 +38,7 @@ protected:
         o.programDir = o.dataDir = dir.path();
         o.startTick = false; // ticks are run by hand, one ArtDmx each on the DMX page
         form = std::make_unique<TForm1>(o);
+        form->dmx().SendMode = dmx::DmxSendMode::Broadcast; // to the node the send box names
         form->errorDisplay = [this](const QString& m) { errors << m; };
         port = form->endpoint()->LocalPort();
         form->endpoint()->SetRemotePort(port);
@@ -92,6 +93,7 @@ TEST_F(FrameOnScreen, DmxPageAfterViewShowsOnItsFadersAndLabelsTheLevelsItSends)
     ViewReceives(received);
 
     form->PageControl1->setCurrentWidget(form->TabSheet3);
+    form->dmx().StartOutput();
     const std::vector<std::uint8_t> wire = Sent();
     ASSERT_EQ(wire, received);
     for (std::size_t k = 0; k < 12; ++k) {
@@ -143,6 +145,7 @@ TEST_F(FrameOnScreen, PatchFadersShowTheFrameAfterALanguageSwitch) {
     // Showing them sent nothing and changed no level: the next frame carries the received ones.
     EXPECT_EQ(Seen(0).frames, 0u);
     form->PageControl1->setCurrentWidget(form->TabSheet3);
+    form->dmx().StartOutput();
     EXPECT_EQ(Sent(), received);
 
     // While the patch window is open, levels from the DMX page reach its faders too.

@@ -125,7 +125,7 @@ TEST_F(Monitor, UniverseBoxClampsAndPastedTextKeepsTheLastUniverse) {
 
 TEST_F(Monitor, ReceivedLevelsAreWhatTheDmxPageSendsNext) {
     Receive(ArtDmxDatagram(0x5000, 1, 0, 0, Levels(77)));
-    ShowPage(form->TabSheet3);
+    StartOutput();
     form->OnTick();
     const auto packet = NextSent();
     ASSERT_TRUE(packet);
@@ -182,7 +182,7 @@ TEST_F(Monitor, SequenceTwoFiftyFiveIsLoggedWhileRecording) {
 
 TEST_F(Monitor, RecordingOnlyOnTheViewPageAndTheRecordingGoesOnAcrossPages) {
     form->SpeedButton23->click();
-    ShowPage(form->TabSheet3);
+    StartOutput();
     Receive(ArtDmxDatagram(0x5000, 1, 0, 0, Levels(1)));
     ShowPage(form->TabSheet4);
     Receive(ArtDmxDatagram(0x5000, 2, 0, 0, Levels(2)));

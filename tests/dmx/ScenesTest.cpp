@@ -47,7 +47,7 @@ protected:
         return {item->text(0), item->text(1), item->text(2)};
     }
     void ClickRow(int row) {
-        ShowPage(form->TabSheet3);
+        StartOutput();
         QTreeWidget* list = form->ListView1;
         QTreeWidgetItem* item = list->topLevelItem(row);
         ASSERT_NE(item, nullptr);
@@ -114,7 +114,7 @@ TEST_F(Scenes, TheTableHolds256ScenesAndRefusesMore) {
     EXPECT_TRUE(LastLog().contains(QStringLiteral("256")));
     // All 256 rows play.
     form->SpeedButton18->click();
-    ShowPage(form->TabSheet3);
+    StartOutput();
     page().DmxOutputFrame.fill(3);
     for (int i = 0; i < 5; ++i)
         form->OnTick();
@@ -225,7 +225,7 @@ TEST_F(Scenes, PlayerRunsOnTheDmxPageTickAndEachArtDmxCarriesItsStep) {
     AddScene(255, QStringLiteral("100"), QStringLiteral("0"));
     AddScene(0, QStringLiteral("100"), QStringLiteral("0"));
     form->SpeedButton18->click();
-    ShowPage(form->TabSheet3);
+    StartOutput();
     std::vector<int> sent;
     for (int i = 0; i < 5; ++i) {
         form->OnTick();
@@ -250,7 +250,7 @@ TEST_F(Scenes, PlayerRunsOnTheDmxPageTickAndEachArtDmxCarriesItsStep) {
 
     // Stop, then Run: it resumes where it was.
     form->SpeedButton18->click();
-    ShowPage(form->TabSheet3);
+    StartOutput();
     form->OnTick();
     EXPECT_EQ(page().scenes.Player.FadeTicks, 1u);
     form->SpeedButton18->click();

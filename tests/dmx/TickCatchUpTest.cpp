@@ -28,7 +28,7 @@ protected:
             form->SpeedButton_Add->click();
         }
         form->SpeedButton18->click();
-        ShowPage(form->TabSheet3);
+        StartOutput();
         ASSERT_TRUE(form->CreateTimer());
     }
     // The event loop was stalled for `stall`; then the tick timer gets its turn.

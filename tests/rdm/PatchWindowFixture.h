@@ -31,6 +31,8 @@ class PatchWindow : public RdmWindow {
 protected:
     void SetUp() override {
         RdmWindow::SetUp();
+        // The far socket at the send-to address stands in for the nodes: levels go there.
+        form->dmx().SendMode = dmx::DmxSendMode::Broadcast;
         form2 = std::make_unique<TForm2>(LinkPatchWindow(*form));
         form->SetForm2(form2.get());
         form2->errorDisplay = [this](const QString& m) { errors << m; };
@@ -48,6 +50,7 @@ protected:
     // Puts the responders into the table and the drop-down list, then opens the window as the
     // RDM page does (which sorts them by start address).
     void Open(const std::vector<Responder>& responders) {
+        NodeOutputting(1);
         rdm::UidTable& table = rdm().RdmUidList;
         form->ComboBox_UID->clear();
         table.count = responders.size();

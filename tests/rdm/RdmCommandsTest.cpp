@@ -13,13 +13,13 @@ namespace {
 
 using Commands = RdmWindow;
 
-TEST_F(Commands, EachCommandSends304BytesToItsTargetAndLogsThreeLines) {
+TEST_F(Commands, EachCommandSendsExactlyItsMessageToItsTargetAndLogsThreeLines) {
     List({0x12AB000000C5});
     form->Message->clear();
     rdm().RdmGetDeviceInfo(0);
     const std::vector<QByteArray> sent = Sent(1);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].size(), 304);
+    EXPECT_EQ(sent[0].size(), 24 + 23 + 2) << "head, message without start code, checksum";
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("No.1----->:0x12AB000000C5 Uni:1"),
                                   QStringLiteral("Send To IP:127.0.0.1"),
                                   QStringLiteral("Send Command:->GET:E120_DEVICE_INFO")}));
@@ -86,7 +86,7 @@ TEST_F(Commands, EachCommandSends304BytesToItsTargetAndLogsThreeLines) {
         c.send();
         const std::vector<Request> r = SentRequests(1);
         ASSERT_EQ(r.size(), 1u) << c.log.toStdString();
-        EXPECT_EQ(r[0].raw.size(), 304);
+        EXPECT_EQ(r[0].raw.size(), 24 + 23 + c.data.size() + 2) << c.log.toStdString();
         EXPECT_EQ(r[0].destination, 0x12AB000000C5u);
         EXPECT_EQ(r[0].commandClass, c.commandClass);
         EXPECT_EQ(r[0].pid, c.pid);

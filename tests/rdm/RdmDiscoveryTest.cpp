@@ -17,30 +17,32 @@ namespace {
 
 using Discovery = RdmWindow;
 
-TEST_F(Discovery, FindSendsOneTodControlPerPortUniverse) {
+TEST_F(Discovery, FindSendsAtcNoneAndAtcFlushPerPortUniverse) {
     for (QLineEdit* box : form->Edit_Universe)
         box->setText(QString());
     form->Edit_Universe[0]->setText(QStringLiteral("300"));
     QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
 
-    const std::vector<QByteArray> sent = Sent(4);
-    ASSERT_EQ(sent.size(), 4u);
-    for (std::size_t p = 0; p < 4; ++p) {
+    // Per universe: AtcNone (NOVAGATE nodes answer at once), then AtcFlush (standard nodes
+    // discover again); with no node known both go to the send-to address.
+    const std::vector<QByteArray> sent = Sent(8);
+    ASSERT_EQ(sent.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
         const std::uint16_t expected =
-            static_cast<std::uint16_t>(*numericbox::ReadNumber(form->Edit_Universe[p]->text()));
-        const QByteArray& d = sent[p];
+            static_cast<std::uint16_t>(*numericbox::ReadNumber(form->Edit_Universe[i / 2]->text()));
+        const QByteArray& d = sent[i];
         ASSERT_EQ(d.size(), 24);
         EXPECT_EQ(d.left(12), QByteArray("Art-Net\0\0\x82\0\x0e", 12));
-        EXPECT_EQ(static_cast<std::uint8_t>(d[21]), expected >> 8) << p;
-        EXPECT_EQ(static_cast<std::uint8_t>(d[22]), 0);
-        EXPECT_EQ(static_cast<std::uint8_t>(d[23]), expected & 0xFF) << p;
+        EXPECT_EQ(static_cast<std::uint8_t>(d[21]), expected >> 8) << i;
+        EXPECT_EQ(static_cast<std::uint8_t>(d[22]), i % 2) << "AtcNone, then AtcFlush";
+        EXPECT_EQ(static_cast<std::uint8_t>(d[23]), expected & 0xFF) << i;
     }
     EXPECT_EQ(static_cast<std::uint8_t>(sent[0][21]), 1);
     EXPECT_EQ(static_cast<std::uint8_t>(sent[0][23]), 44);
-    EXPECT_EQ(Log(), QStringList{QStringLiteral("Search for device Discover...")});
+    EXPECT_EQ(Log().first(), QStringLiteral("Search for device Discover..."));
 }
 
-TEST_F(Discovery, UniversesNotAnsweredWithinASecondAreAskedWithTodRequest) {
+TEST_F(Discovery, UniversesWithoutATableAfterTheDiscoveryTimeAreAskedThenAskedOnceMore) {
     auto now = std::chrono::steady_clock::time_point{};
     rdm().clock = [&] { return now; };
     // Ports B..D share port A's Net and Sub-Net (the boxes keep them so).
@@ -48,18 +50,19 @@ TEST_F(Discovery, UniversesNotAnsweredWithinASecondAreAskedWithTodRequest) {
     for (std::size_t p = 0; p < 4; ++p)
         form->Edit_Universe[p]->setText(QString::fromLatin1(universes[p]));
     QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-    ASSERT_EQ(Sent(4).size(), 4u); // the four ArtTodControl, as always
+    ASSERT_EQ(Sent(8).size(), 8u);
     Receive(TodData(1, 256, {0xA1}));
-    Receive(TodData(1, 259, {})); // a node replying per bind: Port 1 for its port D
-    now += std::chrono::milliseconds(999);
+    Receive(TodData(1, 259, {})); // an empty table: asked again
+    now += std::chrono::milliseconds(2999);
     rdm().TodAnswerTimeout();
-    EXPECT_TRUE(Sent().empty()) << "not before the second is over";
+    EXPECT_TRUE(Sent().empty()) << "standard nodes take seconds to discover";
+    EXPECT_TRUE(Log().contains(QStringLiteral("RDM discovery: 2 s of 3")));
 
     now += std::chrono::milliseconds(1);
     form->Message->clear();
     rdm().TodAnswerTimeout();
-    const std::vector<QByteArray> sent = Sent(1);
-    ASSERT_EQ(sent.size(), 1u) << "one request for universe 258, asked twice";
+    const std::vector<QByteArray> sent = Sent(2);
+    ASSERT_EQ(sent.size(), 2u) << "258 (asked twice, sent once) and 259";
     // ArtTodRequest, byte by byte.
     QByteArray expected("Art-Net\0\x00\x80\x00\x0e", 12);
     expected += QByteArray(9, '\0');  // filler and spare
@@ -70,10 +73,23 @@ TEST_F(Discovery, UniversesNotAnsweredWithinASecondAreAskedWithTodRequest) {
     expected += QByteArray(31, '\0'); // the rest of Address[32]
     EXPECT_EQ(sent[0], expected);
     EXPECT_EQ(Log(),
-              QStringList{QStringLiteral(
-                  "No ArtTodData for universe 258 within 1 s: ArtTodRequest sent to 127.0.0.1")});
+              (QStringList{QStringLiteral("Universe 258: ArtTodRequest sent to 127.0.0.1"),
+                           QStringLiteral("Universe 259: ArtTodRequest sent to 127.0.0.1")}));
+
+    // 258 answers with a TodNak, 259 not at all: each is asked once more, then given up.
+    Receive(TodData(1, 258, {}, 0xFF));
+    now += std::chrono::seconds(1);
+    form->Message->clear();
     rdm().TodAnswerTimeout();
-    EXPECT_TRUE(Sent().empty()) << "asked once";
+    EXPECT_EQ(Sent(2).size(), 2u);
+    EXPECT_EQ(Log().filter(QStringLiteral("ArtTodRequest sent again")).size(), 2);
+    now += std::chrono::seconds(1);
+    rdm().TodAnswerTimeout();
+    EXPECT_TRUE(Sent().empty()) << "asked once more only";
+    EXPECT_TRUE(
+        Log().contains(QStringLiteral("No node sent a table of responders for universe 258")));
+    EXPECT_TRUE(
+        Log().contains(QStringLiteral("No node sent a table of responders for universe 259")));
 }
 
 TEST_F(Discovery, TodDataAddsNewUidsWithTheirLabelsAndLogs) {
@@ -107,8 +123,8 @@ TEST_F(Discovery, SweepRoundsAndPortAddressFilter) {
         bool added;
     } cases[] = {
         {1, 1, 0x00, 2, true},
-        {2, 2, 0xFF, 0, false}, // another universe and not a full table: stops the sweep
-        {1, 2, 0x00, 2, false},
+        {2, 2, 0xFF, 7, false}, // another universe: the sweep goes on, whatever the table
+        {1, 2, 0x00, 7, false},
         {3, 1, 0xFF, 0, true},
     };
     std::uint64_t uid = 0x100000000001;
@@ -132,7 +148,7 @@ TEST_F(Discovery, ANewTableLeavesTheSelectionOnItsResponder) {
     List({0xA1, 0xA2, 0xA3});
     EXPECT_EQ(form->ComboBox_UID->currentIndex(), 0) << "an empty list selects its first entry";
     form->ComboBox_UID->setCurrentIndex(2);
-    List({0xA1, 0xB1}); // B1 is new
+    List({0xA1, 0xA2, 0xA3, 0xB1}); // B1 is new
     EXPECT_EQ(form->ComboBox_UID->currentIndex(), 2);
     EXPECT_EQ(rdm().RdmUidList.rows[rdm().SelectedRow()].Uid, 0xA3u);
     EXPECT_TRUE(Sent().empty()) << "a new table reads nothing";
@@ -140,11 +156,12 @@ TEST_F(Discovery, ANewTableLeavesTheSelectionOnItsResponder) {
 
 TEST_F(Discovery, FullListTakesNoMoreAndSaysSoOnce) {
     std::uint64_t uid = 0x010000000000;
-    for (int packet = 0; packet < 3; ++packet) { // 3 x 200 UIDs
+    for (int packet = 0; packet < 3; ++packet) { // one table of 600 UIDs in 3 blocks
         std::vector<std::uint64_t> uids;
         for (int i = 0; i < 200; ++i)
             uids.push_back(uid++);
-        List(uids);
+        Receive(TodData(1, 1, uids, 0, 600, static_cast<std::uint8_t>(packet)),
+                QStringLiteral("127.0.0.1"));
     }
     EXPECT_EQ(rdm().RdmUidList.count, 512u);
     EXPECT_EQ(form->ComboBox_UID->count(), 512);

@@ -67,7 +67,8 @@ protected:
 
 TEST_F(RdmEndToEnd, FindListsPortAAndTheSweepFillsEveryRow) {
     QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-    ASSERT_TRUE(WaitForLog(QStringLiteral("OpTodData:"), 2));
+    // Each node answers AtcNone and AtcFlush alike, at once.
+    ASSERT_TRUE(WaitForLog(QStringLiteral("OpTodData:"), 4));
     QTest::qWait(30);
     ASSERT_EQ(form->ComboBox_UID->count(), 12);
     for (int k = 0; k < 2; ++k)
@@ -76,8 +77,8 @@ TEST_F(RdmEndToEnd, FindListsPortAAndTheSweepFillsEveryRow) {
             EXPECT_EQ(form->ComboBox_UID->itemText(6 * k + i),
                       Expected(6 * k + i + 1, uid, 1, 0, 0));
         }
-    EXPECT_EQ(LogCount(QStringLiteral("Receive from IP127.0.0.2 Universe:0 OpTodData:6")), 1);
-    EXPECT_EQ(LogCount(QStringLiteral("Receive from IP127.0.0.3 Universe:0 OpTodData:6")), 1);
+    EXPECT_EQ(LogCount(QStringLiteral("Receive from IP127.0.0.2 Universe:0 OpTodData:6")), 2);
+    EXPECT_EQ(LogCount(QStringLiteral("Receive from IP127.0.0.3 Universe:0 OpTodData:6")), 2);
 
     const int ticks = DiscoverAndSweep(); // a second Find adds nothing and starts a new sweep
     EXPECT_EQ(form->ComboBox_UID->count(), 12);
@@ -162,7 +163,8 @@ TEST_F(RdmEndToEnd, PickReadWriteIdentifyAndSort) {
 TEST_F(RdmEndToEnd, ThePortChoiceFiltersTheTables) {
     form->ComboBox_Port->setCurrentIndex(1); // "B"
     QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-    ASSERT_TRUE(WaitForLog(QStringLiteral("OpTodData:"), 2));
+    // Each node answers AtcNone and AtcFlush alike, at once.
+    ASSERT_TRUE(WaitForLog(QStringLiteral("OpTodData:"), 4));
     QTest::qWait(30);
     ASSERT_EQ(form->ComboBox_UID->count(), 12);
     EXPECT_EQ(form->rdm().RdmUidList.rows[0].Uid, 0x7FF000010101u);

@@ -3,6 +3,7 @@
 
 #include "rdm/RdmFrame.h"
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,7 @@ std::array<std::uint8_t, 530> Frame(std::uint64_t uid, std::uint16_t port, std::
                                     std::size_t* length) {
     std::array<std::uint8_t, 530> tx;
     tx.fill(0xEE);
+    rdm::SetControllerUid(0x7FF000000001);
     rdm::BeginRdmFrame(tx, uid, port, tn);
     rdm::WriteRdmCommand(tx, cc, pid, data);
     *length = rdm::FinishRdmFrame(tx);
@@ -97,7 +99,6 @@ std::array<std::uint8_t, 530> Frame(std::uint64_t uid, std::uint16_t port, std::
 TEST(ArtRdmRequest, GetDeviceInfoWorkedExample) {
     std::size_t length = 0;
     const auto tx = Frame(0x12AB000000C5, 1, 0, 0x20, 0x0060, {}, &length);
-    EXPECT_EQ(length, 304u);
     Bytes head = Header(0x00, 0x83);
     head.push_back(1);             // 12 RdmVer
     head.insert(head.end(), 8, 0); // 13..20
@@ -109,7 +110,7 @@ TEST(ArtRdmRequest, GetDeviceInfoWorkedExample) {
         0x01,                               // sub-start code
         0x18,                               // message length 24
         0x12, 0xAB, 0x00, 0x00, 0x00, 0xC5, // destination
-        0x88, 0x88, 0x00, 0x00, 0x00, 0x01, // source: the controller
+        0x7F, 0xF0, 0x00, 0x00, 0x00, 0x01, // source: the controller
         0x00,                               // transaction number
         0x01,                               // port ID
         0x00,                               // message count
@@ -117,9 +118,10 @@ TEST(ArtRdmRequest, GetDeviceInfoWorkedExample) {
         0x20,                               // GET_COMMAND
         0x00, 0x60,                         // DEVICE_INFO
         0x00,                               // PDL
-        0x03, 0xF9,                         // checksum
+        0x04, 0x58,                         // checksum
     };
     EXPECT_EQ(Bytes(tx.begin() + 24, tx.begin() + 24 + message.size()), message);
+    EXPECT_EQ(length, 24 + message.size()) << "nothing is sent after the checksum";
     for (std::size_t i = 24 + message.size(); i < 304; ++i)
         ASSERT_EQ(tx[i], 0) << "byte " << i << " after the checksum must be clear";
 }
@@ -135,9 +137,10 @@ TEST(ArtRdmRequest, SetStartAddress300WithTransaction5) {
     EXPECT_EQ(tx[46], 2);
     EXPECT_EQ(tx[47], 0x01);
     EXPECT_EQ(tx[48], 0x2C);
-    EXPECT_EQ(tx[49], 0x04);
-    EXPECT_EQ(tx[50], 0xCF);
+    EXPECT_EQ(tx[49], 0x05);
+    EXPECT_EQ(tx[50], 0x2E);
     EXPECT_EQ(tx[51], 0x00);
+    EXPECT_EQ(length, 51u);
 }
 
 TEST(ArtRdmRequest, ParameterDataIsCutSoTheFrameFitsIn304Bytes) {
@@ -146,7 +149,8 @@ TEST(ArtRdmRequest, ParameterDataIsCutSoTheFrameFitsIn304Bytes) {
     const auto tx = Frame(1, 0, 0, 0x30, 0x0082, big, &length);
     EXPECT_EQ(tx[46], rdm::kMaxPdl);
     EXPECT_EQ(tx[25], 24 + rdm::kMaxPdl);
-    EXPECT_LE(47 + rdm::kMaxPdl + 2, 304u);
+    EXPECT_EQ(length, 47 + rdm::kMaxPdl + 2);
+    EXPECT_LE(length, 304u);
     EXPECT_EQ(tx[304], 0xEE) << "nothing is written past the datagram";
 }
 

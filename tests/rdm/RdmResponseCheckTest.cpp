@@ -3,6 +3,7 @@
 
 #include "rdm/RdmResponseCheck.h"
 #include "rdm/ArtTod.h"
+#include "rdm/ControllerUid.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/TodDataCheck.h"
 
@@ -31,7 +32,7 @@ Bytes Response(std::uint8_t commandClass, std::uint16_t pid, const Bytes& data,
     d[12] = 1;                                                // RdmVer
     d.push_back(0x01);                                        // 24 sub-start code
     d.push_back(static_cast<std::uint8_t>(24 + data.size())); // 25 message length
-    PushUid(d, 0x888800000001);                               // 26 destination: the controller
+    PushUid(d, rdm::ControllerUid());                         // 26 destination: the controller
     PushUid(d, kResponder);                                   // 32 source
     d.push_back(transaction);                                 // 38
     d.push_back(type);                                        // 39 response type
@@ -77,6 +78,13 @@ TEST(RdmResponseCheck, EachFaultOfTheFrameIsNamedBeforeDecoding) {
     } cases[] = {
         {"ends before the PDL", [&] { return Bytes(good.begin(), good.begin() + 46); },
          ResponseFault::ShortDatagram},
+        {"RdmVer 0 (draft RDM)",
+         [&] {
+             Bytes d = good;
+             d[12] = 0;
+             return d;
+         },
+         ResponseFault::RdmVer},
         {"sub-start 0x00",
          [&] {
              Bytes d = good;
@@ -278,6 +286,9 @@ TEST(TodDataCheck, OnlyWholeTablesOfResponderUidsAreTaken) {
         {"all devices", TodData(1, {0xFFFFFFFFFFFF}), rdm::TodFault::NotAResponderUid},
         {"all of one maker", TodData(1, {0x7FF0FFFFFFFF}), rdm::TodFault::NotAResponderUid},
     };
+    Bytes draft = TodData(1, {0x111111111111});
+    draft[12] = 0;
+    EXPECT_EQ(rdm::CheckTodData(draft), rdm::TodFault::RdmVer) << "RdmVer 0: draft RDM";
     EXPECT_EQ(TodData(255, many).size(), 1558u);
     for (const Case& c : cases)
         EXPECT_EQ(rdm::CheckTodData(c.datagram), c.fault) << c.name;

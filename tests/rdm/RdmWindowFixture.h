@@ -4,6 +4,7 @@
 
 #include "app/TForm1.h"
 #include "common/TestWindow.h"
+#include "rdm/ControllerUid.h"
 #include "rdm/RdmFrame.h"
 #include "rdm/RdmPage.h"
 #include "ui/LogView.h"
@@ -17,6 +18,7 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -61,8 +63,11 @@ inline Bytes ArtHeader(std::uint8_t opHigh) {
     return {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, opHigh, 0, 14};
 }
 
+// An ArtTodData; by default the whole table in one block.
 inline Bytes TodData(std::uint8_t port, std::uint16_t portAddress,
-                     const std::vector<std::uint64_t>& uids, std::uint8_t commandResponse = 0) {
+                     const std::vector<std::uint64_t>& uids, std::uint8_t commandResponse = 0,
+                     int uidTotal = -1, std::uint8_t block = 0) {
+    const std::size_t total = uidTotal < 0 ? uids.size() : static_cast<std::size_t>(uidTotal);
     Bytes d = ArtHeader(0x81);
     d.push_back(1);
     d.push_back(port);
@@ -70,12 +75,29 @@ inline Bytes TodData(std::uint8_t port, std::uint16_t portAddress,
     d.push_back(static_cast<std::uint8_t>(portAddress >> 8));
     d.push_back(commandResponse);
     d.push_back(static_cast<std::uint8_t>(portAddress & 0xFF));
-    d.push_back(0);
-    d.push_back(static_cast<std::uint8_t>(uids.size()));
-    d.push_back(0);
+    d.push_back(static_cast<std::uint8_t>(total >> 8)); // UidTotal
+    d.push_back(static_cast<std::uint8_t>(total));
+    d.push_back(block);
     d.push_back(static_cast<std::uint8_t>(uids.size()));
     for (std::uint64_t uid : uids)
         PushUid(d, uid);
+    return d;
+}
+
+// An ArtPollReply of a one-port node at `ip` whose port outputs `portAddress`.
+inline Bytes OnePortNode(const std::array<std::uint8_t, 4>& ip, std::uint16_t portAddress,
+                         std::uint8_t macLast = 1) {
+    Bytes d = ArtHeader(0x21);
+    d.resize(239, 0);
+    std::copy(ip.begin(), ip.end(), d.begin() + 10);
+    d[18] = static_cast<std::uint8_t>(portAddress >> 8);
+    d[19] = static_cast<std::uint8_t>((portAddress >> 4) & 0x0F);
+    d[173] = 1;    // NumPortsLo
+    d[174] = 0x80; // port 1 outputs DMX
+    d[190] = static_cast<std::uint8_t>(portAddress & 0x0F);
+    d[201] = 0x02;
+    d[206] = macLast;
+    d[211] = 1; // BindIndex
     return d;
 }
 
@@ -88,7 +110,7 @@ inline Bytes Response(std::uint64_t source, std::uint8_t commandClass, std::uint
     d.resize(24, 0);
     d.push_back(0x01);
     d.push_back(static_cast<std::uint8_t>(24 + data.size()));
-    PushUid(d, 0x888800000001);
+    PushUid(d, rdm::ControllerUid());
     PushUid(d, source);
     d.push_back(transaction);
     d.push_back(responseType);
@@ -198,6 +220,16 @@ protected:
     // them are sent there).
     void List(const std::vector<std::uint64_t>& uids, std::uint16_t portAddress = 1) {
         Receive(TodData(1, portAddress, uids), QStringLiteral("127.0.0.1"));
+    }
+
+    // A node on loopback that outputs `portAddress`: requests to responders no ArtTodData
+    // placed go there.
+    void NodeOutputting(std::uint16_t portAddress) {
+        Receive(OnePortNode({127, 0, 0, 1}, portAddress), QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return form->Message->toPlainText().contains(QStringLiteral("OpPollReply")); },
+            2000));
+        form->Message->clear();
     }
 
     // Receives a response as the answer to a request the tool sent: the matching request (same

@@ -1,6 +1,7 @@
 // The simulator's RDM responders, pinned to E1.20 and the Art-Net RDM packets byte by byte,
 // so that a fault in them cannot hide one in the tool.
 
+#include "rdm/ControllerUid.h"
 #include "sim/NodeSimulator.h"
 #include "sim/RdmNodeBus.h"
 #include "sim/RdmResponder.h"
@@ -17,7 +18,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint64_t kUid = 0x7FF000010001;
-constexpr std::uint64_t kController = 0x888800000001;
 
 void PushUid(Bytes& b, std::uint64_t uid) {
     for (int shift = 40; shift >= 0; shift -= 8)
@@ -29,7 +29,7 @@ Bytes Request(std::uint8_t cc, std::uint16_t pid, const Bytes& data, std::uint64
               std::uint16_t subDevice = 0) {
     Bytes m = {0x01, static_cast<std::uint8_t>(24 + data.size())};
     PushUid(m, to);
-    PushUid(m, kController);
+    PushUid(m, rdm::ControllerUid());
     m.insert(m.end(),
              {0x2A, 0x01, 0x00, static_cast<std::uint8_t>(subDevice >> 8),
               static_cast<std::uint8_t>(subDevice), cc, static_cast<std::uint8_t>(pid >> 8),
@@ -62,7 +62,7 @@ TEST(SimRdmResponder, DeviceInfoAnswerByteTable) {
     sim::RdmResponder r = Responder();
     const Bytes answer = sim::AnswerRdmRequest(r, Request(0x20, 0x0060, {})).response;
     Bytes expected = {0x01, 24 + 19};
-    PushUid(expected, kController); // back to the requester
+    PushUid(expected, rdm::ControllerUid()); // back to the requester
     PushUid(expected, kUid);
     expected.insert(expected.end(), {
                                         0x2A,                   // transaction number echoed
@@ -88,6 +88,25 @@ TEST(SimRdmResponder, DeviceInfoAnswerByteTable) {
     expected.push_back(static_cast<std::uint8_t>(sum >> 8));
     expected.push_back(static_cast<std::uint8_t>(sum));
     EXPECT_EQ(answer, expected);
+}
+
+TEST(SimRdmResponder, SubDevicesAnswerAsTheRootAndOthersAreOutOfRange) {
+    sim::RdmResponder r = Responder();
+    r.subDevices = 2;
+    struct Case {
+        std::uint16_t subDevice;
+        std::uint8_t type; // 0 ACK, 2 NACK
+    } cases[] = {{0, 0x00}, {1, 0x00}, {2, 0x00}, {3, 0x02}, {0xFFFF, 0x02}};
+    for (const Case& c : cases) {
+        const Bytes answer =
+            sim::AnswerRdmRequest(r, Request(0x20, 0x0060, {}, kUid, c.subDevice)).response;
+        ASSERT_GT(answer.size(), 24u) << c.subDevice;
+        EXPECT_EQ(answer[15], c.type) << c.subDevice;
+        EXPECT_EQ(answer[17] << 8 | answer[18], c.subDevice) << "sub-device echoed";
+        if (c.type == 0x00) {
+            EXPECT_EQ(answer[23 + 16] << 8 | answer[23 + 17], 2) << "DEVICE_INFO sub-device count";
+        }
+    }
 }
 
 TEST(SimRdmResponder, GetAnswers) {

@@ -37,7 +37,7 @@ protected:
         o.nodes = 2;
         o.port = port;
         simulator = std::make_unique<sim::NodeSimulator>(o);
-        sim::InstallRdmResponders(*simulator, {2, 4});
+        sim::InstallRdmResponders(*simulator, {2, 4, 100});
         sim::MarkStandardNodes(*simulator, {true}); // node 1 standard, node 2 NOVAGATE
         QString error;
         ASSERT_TRUE(simulator->Start(&error)) << error.toStdString();
@@ -97,7 +97,13 @@ protected:
         Bytes d(rdm::kArtRdmLength);
         rdm::BeginRdmFrame(d, uid, portAddress, 1);
         rdm::WriteRdmCommand(d, rdm::kGetCommand, rdm::kPidDeviceInfo, {});
-        rdm::FinishRdmFrame(d);
+        d.resize(rdm::FinishRdmFrame(d));
+        return d;
+    }
+
+    static Bytes GetDeviceInfoPadded(std::uint64_t uid, std::uint16_t portAddress) {
+        Bytes d = GetDeviceInfo(uid, portAddress);
+        d.resize(rdm::kArtRdmLength, 0);
         return d;
     }
 
@@ -121,7 +127,7 @@ TEST_F(StandardNodeSim, AnswersTodRequestAndFlushWithABroadcastTablePerBind) {
     };
     for (const Case& c : cases) {
         Send(c.request);
-        const std::vector<Heard> heard = Drain(broadcastListener);
+        const std::vector<Heard> heard = Drain(broadcastListener, 400); // after its discovery
         ASSERT_EQ(heard.size(), 1u) << c.name << ": sent to the directed broadcast address";
         const Heard& tod = heard[0];
         EXPECT_EQ(tod.from, QHostAddress(QStringLiteral("127.0.0.2")));
@@ -140,6 +146,23 @@ TEST_F(StandardNodeSim, AnswersTodRequestAndFlushWithABroadcastTablePerBind) {
     EXPECT_TRUE(Drain(broadcastListener, 0).empty());
 }
 
+TEST_F(StandardNodeSim, ItsTableIsWhatItsLastDiscoveryFound) {
+    ASSERT_TRUE(sim::PlugResponder(*simulator, 0, 2, 7));
+    Send(TodRequest(2));
+    std::vector<Heard> heard = Drain(broadcastListener);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].u8(27), 2) << "plugged in after its discovery: not listed";
+
+    Send(TodControl(0x01, 2)); // AtcFlush: the table is empty while it discovers
+    Send(TodRequest(2));
+    heard = Drain(broadcastListener, 30);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].u8(25), 0) << "UidTotal during the discovery";
+    heard = Drain(broadcastListener, 400);
+    ASSERT_EQ(heard.size(), 1u) << "the new table once the discovery is over";
+    EXPECT_EQ(heard[0].u8(27), 3);
+}
+
 TEST_F(StandardNodeSim, PassesArtRdmOnOnlyForUidsInThePortsTable) {
     const std::uint64_t portA = sim::DefaultRdmResponder(0, 0, 1).uid;
     const std::uint64_t portB = sim::DefaultRdmResponder(0, 1, 1).uid;
@@ -152,6 +175,40 @@ TEST_F(StandardNodeSim, PassesArtRdmOnOnlyForUidsInThePortsTable) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].u8(43), 0x21);
     EXPECT_EQ(simulator->node(0).Extension<sim::RdmNodeBus>().rdmNotInTable, 1u);
+}
+
+TEST_F(StandardNodeSim, RefusesArtRdmThatIsPaddedShortBroadcastOrOfAnotherRdmVer) {
+    const std::uint64_t uid = sim::DefaultRdmResponder(0, 0, 1).uid;
+    const Bytes exact = GetDeviceInfo(uid, 0);
+    Bytes padded = exact;
+    padded.resize(304, 0);
+    Bytes shortOne = exact;
+    shortOne.resize(exact.size() - 1);
+    Bytes version = exact;
+    version[12] = 2;
+    const auto& bus = simulator->node(0).Extension<sim::RdmNodeBus>();
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+        const char* to;
+        const std::uint64_t& counter;
+    } cases[] = {
+        {"zero bytes after the checksum", padded, "127.0.0.2", bus.rdmRefusedLength},
+        {"checksum cut short", shortOne, "127.0.0.2", bus.rdmRefusedLength},
+        {"RdmVer 2", version, "127.0.0.2", bus.rdmRefusedVersion},
+        {"directed broadcast", exact, "127.255.255.255", bus.rdmRefusedBroadcast},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = c.counter;
+        Send(c.bytes, c.to);
+        EXPECT_TRUE(Drain(controller).empty()) << c.name;
+        EXPECT_EQ(c.counter, before + 1) << c.name;
+    }
+    Send(exact);
+    EXPECT_EQ(Drain(controller).size(), 1u) << "the exact unicast request is answered";
+    // The NOVAGATE node takes the padded request as it always did.
+    Send(GetDeviceInfoPadded(sim::DefaultRdmResponder(1, 0, 1).uid, 16), "127.0.0.3");
+    EXPECT_EQ(Drain(controller).size(), 1u);
 }
 
 TEST_F(StandardNodeSim, RepliesToArtPollOncePerPort) {

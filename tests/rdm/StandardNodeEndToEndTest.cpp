@@ -2,135 +2,14 @@
 // Art-Net 4 nodes (one ArtPollReply per port, ArtTodRequest only, ArtTodData with Port 1 per
 // bind, broadcast), node 3 a NOVAGATE node; four responders behind each of the four ports.
 
-#include "app/TForm1.h"
-#include "common/TestWindow.h"
-#include "rdm/RdmPage.h"
-#include "sim/NodeSimulator.h"
-#include "sim/RdmNodeBus.h"
-#include "sim/SimWire.h"
-#include "sim/StandardNode.h"
-#include "ui/LogView.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTreeWidget>
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <map>
-#include <memory>
-#include <set>
+#include "StandardNodesFixture.h"
 
 namespace {
 
 using sim::wire::kOpRdm;
 using sim::wire::kOpTodControl;
 using sim::wire::kOpTodRequest;
-
-class StandardNodes : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        form = std::make_unique<TForm1>(LoopbackOptions(dir));
-        form->errorDisplay = [this](const QString& m) { errors << m; };
-        const std::uint16_t port = SendToLoopbackNodes(*form);
-        ASSERT_NE(port, 0);
-        form->rdm().pagePacer.gapMs = 2;
-        form->rdm().patchPacer.gapMs = 2;
-        form->rdm().clock = [this] { return now; };
-
-        sim::NodeSimulator::Options s;
-        s.nodes = 3;
-        s.port = port;
-        simulator = std::make_unique<sim::NodeSimulator>(s);
-        sim::InstallRdmResponders(*simulator, {4, 4});
-        sim::MarkStandardNodes(*simulator, {true, true, false});
-        QObject::connect(simulator.get(), &sim::NodeSimulator::datagramHandled,
-                         [this](int node, quint16 opcode) {
-                             ++handled[{node, opcode}];
-                         });
-        QString error;
-        ASSERT_TRUE(simulator->Start(&error)) << error.toStdString();
-    }
-
-    static std::uint64_t Uid(int node, int port, int i) {
-        return sim::DefaultRdmResponder(node, port, i).uid;
-    }
-
-    int Handled(int node, std::uint16_t opcode) const {
-        const auto found = handled.find({node, opcode});
-        return found == handled.end() ? 0 : found->second;
-    }
-
-    void SearchNodes() {
-        QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBox_MAC->count() == 3; }, 3000));
-        QTest::qWait(50); // the replies of the other ports
-    }
-
-    void SelectNode(int node) {
-        form->ComboBox_MAC->setCurrentIndex(node);
-        emit form->ComboBox_MAC->activated(node);
-    }
-
-    // The node's four universes in the port boxes, as a technician types them.
-    void UseNode(int node) {
-        for (std::size_t p = 0; p < 4; ++p)
-            form->Edit_Universe[p]->setText(
-                QString::number(simulator->node(node).state().PortAddress(static_cast<int>(p))));
-    }
-
-    QStringList Universes() const {
-        QStringList u;
-        for (QLineEdit* box : form->Edit_Universe)
-            u << box->text();
-        return u;
-    }
-
-    // "Find" with port `port` chosen; the second after it passes on the window's clock, and the
-    // answer-time handler runs as its timer would. Returns the UIDs of the rows it added.
-    // `answering`: a NOVAGATE node whose four tables are read before the second is over.
-    std::set<std::uint64_t> Find(int port, std::size_t expectNew, int answering = -1) {
-        form->ComboBox_Port->setCurrentIndex(port);
-        const std::size_t before = form->rdm().RdmUidList.count;
-        const std::uint64_t tables =
-            answering < 0 ? 0 : simulator->node(answering).Extension<sim::RdmNodeBus>().todDataSent;
-        QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-        if (answering >= 0) {
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return simulator->node(answering).Extension<sim::RdmNodeBus>().todDataSent >=
-                           tables + 4;
-                },
-                3000));
-        }
-        QTest::qWait(150); // what was sent is read by now
-        now += std::chrono::seconds(1);
-        form->rdm().TodAnswerTimeout();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return form->rdm().RdmUidList.count >= before + expectNew; }, 3000))
-            << form->Message->toPlainText().right(1500).toStdString();
-        QTest::qWait(50); // nothing further may come
-        std::set<std::uint64_t> added;
-        for (std::size_t i = before; i < form->rdm().RdmUidList.count; ++i)
-            added.insert(form->rdm().RdmUidList.rows[i].Uid);
-        return added;
-    }
-
-    int LogCount(const QString& part) const {
-        return static_cast<int>(form->Message->toPlainText().count(part));
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<sim::NodeSimulator> simulator;
-    std::map<std::pair<int, int>, int> handled;
-    std::chrono::steady_clock::time_point now{};
-    QStringList errors;
-};
+using standardnodes::StandardNodes;
 
 TEST_F(StandardNodes, SearchListsEveryNodeWithItsFourUniverses) {
     SearchNodes();
@@ -157,28 +36,25 @@ TEST_F(StandardNodes, FindOnEachPortListsThatPortsRespondersFromBothKindsOfNode)
             EXPECT_EQ(last.PortAddress, 16 * node + port);
         }
     }
-    // Each Find asks the four universes of the node; a standard node answers none of them.
-    EXPECT_EQ(LogCount(QStringLiteral("ArtTodRequest sent to 127.255.255.255")), 8 * 4);
-    EXPECT_EQ(Handled(0, kOpTodRequest), 8 * 4) << "every request is a broadcast";
+    // Each Find flushes the four universes of the node; a standard node then discovers and
+    // sends its table, so no ArtTodRequest is needed.
+    EXPECT_EQ(LogCount(QStringLiteral("ArtTodRequest sent")), 0);
+    EXPECT_EQ(Handled(0, kOpTodRequest), 0);
 
-    // The NOVAGATE node answers its ArtTodControl in time: no ArtTodRequest follows.
+    // The NOVAGATE node answers its ArtTodControl at once: no ArtTodRequest follows either.
     UseNode(2);
-    const int requests = Handled(2, kOpTodRequest);
     const int controls = Handled(2, kOpTodControl);
     const std::set<std::uint64_t> want = {Uid(2, 1, 0), Uid(2, 1, 1), Uid(2, 1, 2), Uid(2, 1, 3)};
-    EXPECT_EQ(Find(1, 4, 2), want);
-    EXPECT_EQ(Handled(2, kOpTodControl), controls + 4);
-    EXPECT_EQ(Handled(2, kOpTodRequest), requests);
-    EXPECT_EQ(LogCount(QStringLiteral("ArtTodRequest sent")), 8 * 4);
+    EXPECT_EQ(Find(1, 4), want);
+    EXPECT_EQ(Handled(2, kOpTodControl), controls + 8) << "AtcNone and AtcFlush per universe";
+    EXPECT_EQ(Handled(2, kOpTodRequest), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(StandardNodes, ANodeAnsweringBothRequestsListsEachResponderOnce) {
-    UseNode(2); // NOVAGATE: it answers ArtTodControl and ArtTodRequest alike
+    UseNode(2); // NOVAGATE: it answers AtcNone and AtcFlush alike
     form->ComboBox_Port->setCurrentIndex(3);
     QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-    now += std::chrono::seconds(1); // its answer is not read yet: it counts as late
-    form->rdm().TodAnswerTimeout();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return LogCount(QStringLiteral("Receive from IP127.0.0.4 Universe:35")) == 2; },
         3000));
@@ -191,25 +67,75 @@ TEST_F(StandardNodes, ANodeAnsweringBothRequestsListsEachResponderOnce) {
     EXPECT_EQ(form->ComboBox_UID->count(), 4);
 }
 
-TEST_F(StandardNodes, TheTimerAsksTheStandardNodeAfterASecond) {
-    form->rdm().clock = [] { return std::chrono::steady_clock::now(); };
+TEST_F(StandardNodes, AResponderPluggedInAfterTheFirstFindAppearsAfterTheNextFind) {
+    SearchNodes();
+    SelectNode(1);
+    const std::set<std::uint64_t> first = {Uid(1, 2, 0), Uid(1, 2, 1), Uid(1, 2, 2), Uid(1, 2, 3)};
+    EXPECT_EQ(Find(2, 4), first);
+    ASSERT_TRUE(sim::PlugResponder(*simulator, 1, 2, 4));
+    // Only a new discovery finds it: the node's table is what its last discovery found.
+    EXPECT_EQ(Find(2, 1), std::set<std::uint64_t>{Uid(1, 2, 4)});
+    EXPECT_EQ(Handled(1, kOpTodRequest), 0) << "the flush's own table was enough";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(StandardNodes, AResponderUnpluggedDisappearsWithTheNextWholeTable) {
+    UseNode(1);
+    Find(2, 4);
+    auto& port = simulator->node(1).Extension<sim::RdmNodeBus>().ports[2];
+    const std::uint64_t gone = port[1].uid;
+    port.erase(port.begin() + 1);
+    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->rdm().RdmUidList.count == 3; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(form->rdm().RdmUidList.count, 3u);
+    EXPECT_LT(form->rdm().RdmUidList.Find(gone), 0);
+    EXPECT_EQ(form->ComboBox_UID->count(), 3);
+    EXPECT_EQ(LogCount(QStringLiteral("is no longer in the table of 127.0.0.3")), 1);
+}
+
+TEST_F(StandardNodes, AStartAddressBehindAckTimerAndAnAnswerInPartsReachThePage) {
+    UseNode(1);
+    Find(2, 4);
+    const std::uint64_t uid = Uid(1, 2, 1);
+    sim::RdmResponder& responder = *simulator->node(1).Extension<sim::RdmNodeBus>().Find(uid);
+    responder.timedGets = {0x0060};    // DEVICE_INFO comes through the queue
+    responder.overflowGets = {0x0080}; // the model description in two parts
+    const int row = form->rdm().RdmUidList.Find(uid);
+    ASSERT_GE(row, 0);
+    form->ComboBox_UID->setCurrentIndex(row);
+    emit form->ComboBox_UID->activated(row);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->Edit_address->text() == QString::number(responder.startAddress); },
+        5000))
+        << form->Message->toPlainText().right(1500).toStdString();
+    EXPECT_EQ(LogCount(QStringLiteral("ACK_TIMER from ")), 1);
+    EXPECT_TRUE(responder.queue.empty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form->Edit_Model->text() == QString::fromStdString(responder.modelDescription);
+        },
+        3000));
+    ExpectNoArtRdmRefused();
+}
+
+TEST_F(StandardNodes, ProgressIsShownWhileTheNodesDiscover) {
     UseNode(1);
     form->ComboBox_Port->setCurrentIndex(2);
     QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
-    QTest::qWait(500);
-    EXPECT_EQ(form->rdm().RdmUidList.count, 0u) << "AtcNone is ignored by standard nodes";
+    for (int second = 1; second <= 2; ++second) {
+        now += std::chrono::seconds(1);
+        form->rdm().TodAnswerTimeout();
+        EXPECT_EQ(LogCount(QStringLiteral("RDM discovery: %1 s of 3").arg(second)), 1);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->rdm().RdmUidList.count == 4; }, 3000));
-    EXPECT_EQ(
-        LogCount(QStringLiteral(
-            "No ArtTodData for universe 18 within 1 s: ArtTodRequest sent to 127.255.255.255")),
-        1);
 }
 
 TEST_F(StandardNodes, ReadWriteAndIdentifyReachTheRightResponderByUnicast) {
     UseNode(1);
     Find(2, 4); // node 2, port C
     UseNode(2);
-    Find(3, 4, 2); // node 3 (NOVAGATE), port D
+    Find(3, 4); // node 3 (NOVAGATE), port D
     const std::uint64_t standardUid = Uid(1, 2, 1);
     const std::uint64_t novagateUid = Uid(2, 3, 2);
 
@@ -276,6 +202,42 @@ TEST_F(StandardNodes, ReadWriteAndIdentifyReachTheRightResponderByUnicast) {
     }
     EXPECT_EQ(LogCount(QStringLiteral("Ignored datagram")), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    ExpectNoArtRdmRefused();
+}
+
+TEST_F(StandardNodes, AResponderFromALoadedListIsAskedThroughTheNodeOfItsUniverseNeverByBroadcast) {
+    const std::uint64_t uid = Uid(1, 2, 1); // node 2, port C: universe 18
+    const sim::RdmResponder& responder = *simulator->node(1).Extension<sim::RdmNodeBus>().Find(uid);
+    const patch::PatchRow rows[] = {{uid, 0, 8, 18}};
+    form->rdm().TakeLoadedList(rows);
+    const auto read = [&] {
+        form->ComboBox_UID->setCurrentIndex(0);
+        emit form->ComboBox_UID->activated(0);
+    };
+
+    read(); // no node known yet: nothing to send it to
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return LogCount(QStringLiteral("No node known for UID ") +
+                            QString::fromStdString(rdm::UidHex(uid))) > 0;
+        },
+        3000));
+    QTest::qWait(100);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(Handled(k, kOpRdm), 0) << "node " << k + 1;
+
+    SearchNodes();
+    read();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form->Edit_DeviceName->text() == QString::fromStdString(responder.deviceLabel);
+        },
+        3000))
+        << form->Message->toPlainText().right(1500).toStdString();
+    EXPECT_GT(Handled(1, kOpRdm), 0);
+    EXPECT_EQ(Handled(0, kOpRdm), 0) << "only the node that outputs universe 18";
+    EXPECT_EQ(Handled(2, kOpRdm), 0);
+    ExpectNoArtRdmRefused();
 }
 
 } // namespace

@@ -293,7 +293,7 @@ TEST(NodeSimulator, RepliesOnChangeGoOnlyToControllersThatAskedForThem) {
     OtherController quiet(c.port());
     Bytes silentPoll = Poll();
     silentPoll[12] = 0x00;                       // replies to polls only
-    c.Send(Poll(), QStringLiteral("127.0.0.3")); // Flags 0x06: replies on change too
+    c.Send(Poll(), QStringLiteral("127.0.0.3")); // Flags 0x06: replies on change too (and diagnostics)
     quiet.Send(silentPoll, QStringLiteral("127.0.0.3"));
     ASSERT_TRUE(c.WaitFor(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return quiet.received.size() == 1; }, 3000));

@@ -21,8 +21,8 @@ constexpr std::size_t kReplyIp = 10, kReplyPort = 14, kReplyVersion = 16, kReply
                       kReplyStatus2 = 212;
 
 // ArtAddress offsets.
-constexpr std::size_t kAddrNet = 12, kAddrShortName = 14, kAddrLongName = 32, kAddrSwIn = 96,
-                      kAddrSwOut = 100, kAddrSub = 104, kAddrAcnPriority = 105;
+constexpr std::size_t kAddrNet = 12, kAddrBindIndex = 13, kAddrShortName = 14, kAddrLongName = 32,
+                      kAddrSwIn = 96, kAddrSwOut = 100, kAddrSub = 104, kAddrAcnPriority = 105;
 constexpr std::uint8_t kMaxAcnPriority = 200; // above: 255 means no change, the rest is invalid
 
 // ArtIpProg / ArtIpProgReply offsets.
@@ -54,12 +54,14 @@ std::vector<std::uint8_t> BuildPollReply(const NodeState& s, int port) {
     p[kReplyPort + 1] = 0x19;
     p[kReplyVersion] = 1;
     p[kReplyVersion + 1] = 0;
-    p[kReplyNet] = s.netSwitch;
-    p[kReplySub] = s.subSwitch;
+    p[kReplyNet] = port < 0 ? s.netSwitch : s.NetOf(port);
+    p[kReplySub] = port < 0 ? s.subSwitch : s.SubOf(port);
     p[kReplyOem] = 0x00;
     p[kReplyOem + 1] = 0xFF;
-    p[kReplyStatus1] = 0xE0; // indicators normal, addresses set over the network
-    p[kReplyEsta] = 0xF0;    // 0x7FF0, prototype range, low byte first
+    // Indicators normal, addresses set over the network; a standard node says it is RDM
+    // capable (bit 1).
+    p[kReplyStatus1] = s.standard ? 0xE2 : 0xE0;
+    p[kReplyEsta] = 0xF0; // 0x7FF0, prototype range, low byte first
     p[kReplyEsta + 1] = 0x7F;
     PutText(p, kReplyShortName, 18, s.shortName);
     PutText(p, kReplyLongName, 64, s.longName);
@@ -114,12 +116,43 @@ bool PollConcerns(const NodeState& s, std::span<const std::uint8_t> poll) {
     return false;
 }
 
-void ApplyAddress(NodeState& s, const NodeState& f, std::span<const std::uint8_t> packet) {
+namespace {
+
+// A NOVAGATE node: one Net and Sub-Net for its four ports.
+void ApplyNodeAddress(NodeState& s, const NodeState& f, std::span<const std::uint8_t> packet) {
     s.netSwitch = Switch(s.netSwitch, f.netSwitch, At(packet, kAddrNet), 0x7F);
     s.subSwitch = Switch(s.subSwitch, f.subSwitch, At(packet, kAddrSub), 0x0F);
     for (std::size_t k = 0; k < 4; ++k) {
         s.swIn[k] = Switch(s.swIn[k], f.swIn[k], At(packet, kAddrSwIn + k), 0x0F);
         s.swOut[k] = Switch(s.swOut[k], f.swOut[k], At(packet, kAddrSwOut + k), 0x0F);
+    }
+}
+
+// A standard node reports one port per bind: an ArtAddress changes only the port of its
+// BindIndex, from the packet's first SwIn and SwOut, with that bind's own Net and Sub-Net.
+void ApplyBoundAddress(NodeState& s, const NodeState& f, std::span<const std::uint8_t> packet) {
+    const int bind = std::max<int>(At(packet, kAddrBindIndex), 1);
+    if (bind > 4)
+        return;
+    const auto k = static_cast<std::size_t>(bind - 1);
+    if (!s.perBindSwitches) {
+        s.bindNet.fill(s.netSwitch);
+        s.bindSub.fill(s.subSwitch);
+        s.perBindSwitches = true;
+    }
+    s.bindNet[k] = Switch(s.bindNet[k], f.netSwitch, At(packet, kAddrNet), 0x7F);
+    s.bindSub[k] = Switch(s.bindSub[k], f.subSwitch, At(packet, kAddrSub), 0x0F);
+    s.swIn[k] = Switch(s.swIn[k], f.swIn[k], At(packet, kAddrSwIn), 0x0F);
+    s.swOut[k] = Switch(s.swOut[k], f.swOut[k], At(packet, kAddrSwOut), 0x0F);
+}
+
+} // namespace
+
+void ApplyAddress(NodeState& s, const NodeState& f, std::span<const std::uint8_t> packet) {
+    if (s.standard) {
+        ApplyBoundAddress(s, f, packet);
+    } else {
+        ApplyNodeAddress(s, f, packet);
     }
     if (const std::uint8_t priority = At(packet, kAddrAcnPriority); priority <= kMaxAcnPriority)
         s.acnPriority = priority;
@@ -156,7 +189,7 @@ bool ApplyIpProg(NodeState& s, const NodeState& f, std::span<const std::uint8_t>
     return s.ip != before;
 }
 
-void RecordDmx(NodeState& s, std::span<const std::uint8_t> packet) {
+void RecordDmx(NodeState& s, std::span<const std::uint8_t> packet, bool broadcast) {
     const auto universe =
         static_cast<std::uint16_t>(At(packet, 14) | ((At(packet, 15) & 0x7F) << 8));
     const std::size_t declared = BigEndian16At(packet, 16);
@@ -164,6 +197,8 @@ void RecordDmx(NodeState& s, std::span<const std::uint8_t> packet) {
     const std::size_t length = std::min({declared, available, std::size_t{512}});
     DmxSeen& seen = s.dmx[universe];
     ++seen.frames;
+    if (broadcast)
+        ++seen.broadcastFrames;
     seen.sequence = At(packet, 12);
     seen.last.assign(packet.begin() + 18,
                      packet.begin() + 18 + static_cast<std::ptrdiff_t>(length));
@@ -250,7 +285,7 @@ void InstallArtNetNode(SimNode& node) {
         bool outputs = false;
         for (int k = 0; k < 4; ++k)
             outputs = outputs || n.state().PortAddress(k) == universe;
-        RecordDmx(n.state(), d.bytes);
+        RecordDmx(n.state(), d.bytes, d.broadcast);
         // A port that starts outputting data changes the node's GoodOutput.
         if (startsOutput && outputs)
             AnnounceChange(n);

@@ -32,6 +32,6 @@ void ApplyAddress(NodeState& state, const NodeState& factory, std::span<const st
 // Applies an ArtIpProg Command; returns true if the IP address changed.
 bool ApplyIpProg(NodeState& state, const NodeState& factory, std::span<const std::uint8_t> packet);
 // Counts an ArtDmx per port-address and keeps its data.
-void RecordDmx(NodeState& state, std::span<const std::uint8_t> packet);
+void RecordDmx(NodeState& state, std::span<const std::uint8_t> packet, bool broadcast = false);
 
 } // namespace sim

@@ -188,7 +188,10 @@ QString NodeSimulator::StatusLine(int index) const {
                 .arg(s.repliesSent)
                 .arg(s.repliesDropped);
     for (const auto& [universe, seen] : s.dmx)
-        line += QStringLiteral(" dmx[%1] %2").arg(universe).arg(seen.frames);
+        line += QStringLiteral(" dmx[%1] %2 (%3 broadcast)")
+                    .arg(universe)
+                    .arg(seen.frames)
+                    .arg(seen.broadcastFrames);
     return line;
 }
 

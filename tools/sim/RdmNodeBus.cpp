@@ -4,6 +4,7 @@
 #include "sim/SimWire.h"
 
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -54,10 +55,27 @@ QString PortName(int port) {
     return QString(QLatin1Char(static_cast<char>('A' + port)));
 }
 
+// What the node's table of devices holds for a port: a standard node's last discovery, a
+// NOVAGATE node's responders as they are.
+std::vector<RdmResponder> TableOf(SimNode& node, int port) {
+    auto& bus = node.Extension<RdmNodeBus>();
+    const auto& present = bus.ports[static_cast<std::size_t>(port)];
+    if (!node.state().standard)
+        return present;
+    std::vector<RdmResponder> listed;
+    for (const std::uint64_t uid : bus.table[static_cast<std::size_t>(port)]) {
+        RdmResponder r;
+        r.uid = uid;
+        listed.push_back(r);
+    }
+    return listed;
+}
+
 void SendTod(SimNode& node, int port, const SimNode::Datagram& request) {
     auto& bus = node.Extension<RdmNodeBus>();
     const NodeState& state = node.state();
-    const auto packets = BuildTodData(state, port, bus.ports[static_cast<std::size_t>(port)]);
+    const std::vector<RdmResponder> listed = TableOf(node, port);
+    const auto packets = BuildTodData(state, port, listed);
     // A standard node broadcasts its table to the directed broadcast address of its subnet.
     const QHostAddress broadcast(state.ip | ~state.mask);
     for (const auto& packet : packets) {
@@ -70,7 +88,39 @@ void SendTod(SimNode& node, int port, const SimNode::Datagram& request) {
     node.simulator().Log(QStringLiteral("%1 -> ArtTodData port %2 universe %3: %4 UID(s)")
                              .arg(node.Address().toString(), PortName(port))
                              .arg(node.state().PortAddress(port))
-                             .arg(bus.ports[static_cast<std::size_t>(port)].size()));
+                             .arg(listed.size()));
+}
+
+void Discover(RdmNodeBus& bus, int port) {
+    auto& table = bus.table[static_cast<std::size_t>(port)];
+    table.clear();
+    for (const RdmResponder& r : bus.ports[static_cast<std::size_t>(port)])
+        table.push_back(r.uid);
+}
+
+// A standard node flushes its table and discovers again, which takes a while; then it sends
+// the new table.
+void FlushAndDiscover(SimNode& node, int port, const SimNode::Datagram& request) {
+    auto& bus = node.Extension<RdmNodeBus>();
+    const auto k = static_cast<std::size_t>(port);
+    bus.table[k].clear();
+    if (bus.discovering[k])
+        return;
+    bus.discovering[k] = true;
+    node.simulator().Log(QStringLiteral("%1 port %2: table flushed, discovering for %3 ms")
+                             .arg(node.Address().toString(), PortName(port))
+                             .arg(bus.discoveryMs));
+    const QHostAddress from = request.from;
+    const std::uint16_t fromPort = request.fromPort;
+    QTimer::singleShot(bus.discoveryMs, &node, [&node, port, from, fromPort] {
+        auto& b = node.Extension<RdmNodeBus>();
+        b.discovering[static_cast<std::size_t>(port)] = false;
+        Discover(b, port);
+        SimNode::Datagram later;
+        later.from = from;
+        later.fromPort = fromPort;
+        SendTod(node, port, later);
+    });
 }
 
 void OnTodControl(SimNode& node, const SimNode::Datagram& d) {
@@ -81,9 +131,14 @@ void OnTodControl(SimNode& node, const SimNode::Datagram& d) {
         return;
     const std::uint16_t portAddress =
         static_cast<std::uint16_t>(((At(d.bytes, kNet) & 0x7F) << 8) | At(d.bytes, kAddress));
-    for (int port = 0; port < 4; ++port)
-        if (node.state().PortAddress(port) == portAddress)
+    for (int port = 0; port < 4; ++port) {
+        if (node.state().PortAddress(port) != portAddress)
+            continue;
+        if (node.state().standard)
+            FlushAndDiscover(node, port, d);
+        else
             SendTod(node, port, d);
+    }
 }
 
 void OnTodRequest(SimNode& node, const SimNode::Datagram& d) {
@@ -105,8 +160,33 @@ void OnTodRequest(SimNode& node, const SimNode::Datagram& d) {
     }
 }
 
+// A standard node takes an ArtRdm only as Art-Net 4 frames it: unicast, RdmVer 1, and the
+// message (without its start code) and checksum with nothing after them.
+bool RefusedByStandardNode(SimNode& node, const SimNode::Datagram& d) {
+    auto& bus = node.Extension<RdmNodeBus>();
+    const QString from = d.from.toString();
+    const auto refuse = [&](std::uint64_t& counter, const QString& why) {
+        ++counter;
+        node.simulator().Log(QStringLiteral("%1 refuses ArtRdm from %2: %3")
+                                 .arg(node.Address().toString(), from, why));
+        return true;
+    };
+    if (d.broadcast)
+        return refuse(bus.rdmRefusedBroadcast, QStringLiteral("sent by broadcast"));
+    if (At(d.bytes, kRdmVer) != 0x01)
+        return refuse(bus.rdmRefusedVersion, QStringLiteral("RdmVer %1").arg(At(d.bytes, kRdmVer)));
+    const std::size_t messageLength = At(d.bytes, kRdmMessage + 1);
+    if (d.bytes.size() != kRdmMessage + messageLength + 1)
+        return refuse(bus.rdmRefusedLength, QStringLiteral("%1 bytes for message length %2")
+                                                .arg(d.bytes.size())
+                                                .arg(messageLength));
+    return false;
+}
+
 void OnRdm(SimNode& node, const SimNode::Datagram& d) {
     if (At(d.bytes, kCommand) != kArProcess || d.bytes.size() <= kRdmMessage)
+        return;
+    if (node.state().standard && RefusedByStandardNode(node, d))
         return;
     const std::uint16_t portAddress =
         static_cast<std::uint16_t>(((At(d.bytes, kNet) & 0x7F) << 8) | At(d.bytes, kAddress));
@@ -228,10 +308,28 @@ void InstallRdmResponders(NodeSimulator& simulator, const RdmSimOptions& options
             for (int i = 0; i < options.respondersPerPort; ++i)
                 responders.push_back(DefaultRdmResponder(node.state().index, port, i));
         }
+        bus.discoveryMs = options.discoveryMs;
+        for (int port = 0; port < 4; ++port)
+            Discover(bus, port); // at power-on
         node.OnOpcode(kOpTodControl, OnTodControl);
         node.OnOpcode(kOpTodRequest, OnTodRequest);
         node.OnOpcode(kOpRdm, OnRdm);
     });
+}
+
+bool PlugResponder(NodeSimulator& simulator, int node, int port, int i) {
+    if (node < 0 || node >= simulator.NodeCount() || port < 0 || port > 3 || i < 0)
+        return false;
+    SimNode& n = simulator.node(node);
+    auto& responders = n.Extension<RdmNodeBus>().ports[static_cast<std::size_t>(port)];
+    const RdmResponder added = DefaultRdmResponder(node, port, i);
+    if (std::any_of(responders.begin(), responders.end(),
+                    [&](const RdmResponder& r) { return r.uid == added.uid; }))
+        return false;
+    responders.push_back(added);
+    simulator.Log(QStringLiteral("%1 port %2: responder %3 plugged in")
+                      .arg(n.Address().toString(), PortName(port), UidText(added.uid)));
+    return true;
 }
 
 QString RdmStatusText(NodeSimulator& simulator) {

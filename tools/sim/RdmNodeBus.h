@@ -23,10 +23,21 @@ inline constexpr std::size_t kMaxUidsPerTodData = 200;
 // Per-node state (SimNode::Extension<RdmNodeBus>()).
 struct RdmNodeBus {
     std::array<std::vector<RdmResponder>, 4> ports; // behind ports A to D
+    // A standard node's table of devices per port: the UIDs its last discovery found. It
+    // discovers at start and after AtcFlush (taking discoveryMs), so a responder plugged in
+    // later is in the table only after a flush; ArtTodRequest answers with this table.
+    std::array<std::vector<std::uint64_t>, 4> table;
+    std::array<bool, 4> discovering{};
+    int discoveryMs = 1500;
     std::uint64_t todDataSent = 0;
     std::uint64_t rdmAnswered = 0;
     std::uint64_t rdmUnanswered = 0; // ArtRdm for this node that got no answer
     std::uint64_t rdmNotInTable = 0; // standard node: ArtRdm for a UID not in the port's table
+    // Standard node: ArtRdm refused for bytes after the checksum (or short of it), for coming
+    // by broadcast (Art-Net 4 gives ArtRdm no broadcast), for an RdmVer other than 1.
+    std::uint64_t rdmRefusedLength = 0;
+    std::uint64_t rdmRefusedBroadcast = 0;
+    std::uint64_t rdmRefusedVersion = 0;
 
     RdmResponder* Find(std::uint64_t uid);
 };
@@ -34,7 +45,12 @@ struct RdmNodeBus {
 struct RdmSimOptions {
     int respondersPerPort = 4; // behind each port that carries responders
     int ports = 1;             // ports A.. that carry responders
+    int discoveryMs = 1500;    // a standard node's discovery after AtcFlush
 };
+
+// Plugs responder `i` (as DefaultRdmResponder numbers it) in behind port `port` of node
+// `node` (0-based); false when the node or port does not exist or it is there already.
+bool PlugResponder(NodeSimulator& simulator, int node, int port, int i);
 
 // Responder i (from 0) behind port p (0 to 3) of node k: UID 7FF0:kkkkppii (the prototype
 // manufacturer range of E1.20), distinct labels, three personalities (the second is

@@ -78,7 +78,8 @@ bool AddressedTo(const RdmResponder& responder, std::uint64_t destination, bool*
 }
 
 std::vector<std::uint8_t> Response(const RdmResponder& responder, const Request& r,
-                                   std::uint8_t type, std::span<const std::uint8_t> data) {
+                                   std::uint8_t type, std::span<const std::uint8_t> data,
+                                   std::uint8_t messageCount = 0) {
     std::vector<std::uint8_t> out;
     out.push_back(kSubStartCode);
     out.push_back(static_cast<std::uint8_t>(kMinMessageLength + data.size()));
@@ -86,7 +87,7 @@ std::vector<std::uint8_t> Response(const RdmResponder& responder, const Request&
     PutUid(out, responder.uid);
     out.push_back(r.transaction);
     out.push_back(type);
-    out.push_back(0); // message count: nothing queued
+    out.push_back(messageCount); // answers waiting in the queue
     Put16(out, r.subDevice);
     out.push_back(static_cast<std::uint8_t>(r.commandClass + 1));
     Put16(out, r.pid);
@@ -132,7 +133,7 @@ std::vector<std::uint8_t> Get(RdmResponder& d, const Request& r) {
         data.push_back(d.personality);
         data.push_back(static_cast<std::uint8_t>(d.personalities.size()));
         Put16(data, d.Footprint() == 0 ? 0xFFFF : d.startAddress);
-        Put16(data, 0);    // sub-devices
+        Put16(data, d.subDevices);
         data.push_back(0); // sensors
         break;
     case kDeviceModelDescription:
@@ -234,17 +235,72 @@ std::uint16_t RdmResponder::Footprint() const {
     return personalities[personality - 1].footprint;
 }
 
+namespace {
+
+// The answer is kept for GET QUEUED_MESSAGE; the request gets ACK_TIMER.
+std::vector<std::uint8_t> Queue(RdmResponder& d, const Request& r,
+                                const std::vector<std::uint8_t>& answer) {
+    RdmResponder::Queued q;
+    q.pid = r.pid;
+    q.type = answer.at(kPortOrResponseType);
+    q.data.assign(answer.begin() + kData, answer.begin() + kData + answer.at(kPdl));
+    d.queue.push_back(std::move(q));
+    const std::uint8_t tenths[2] = {0x00, 0x01};
+    return Response(d, r, kAckTimer, tenths, static_cast<std::uint8_t>(d.queue.size()));
+}
+
+// The answer's data in two parts: the first with ACK_OVERFLOW, the rest to the next GET.
+std::vector<std::uint8_t> InParts(RdmResponder& d, const Request& r,
+                                  const std::vector<std::uint8_t>& answer) {
+    if (answer.at(kPortOrResponseType) != kAck)
+        return answer;
+    const std::span<const std::uint8_t> data(answer.data() + kData, answer.at(kPdl));
+    const std::size_t half = data.size() / 2;
+    bool& secondNext = d.overflowHalfSent[r.pid];
+    const bool first = !secondNext;
+    secondNext = first;
+    return first ? Response(d, r, kAckOverflow, data.first(half))
+                 : Response(d, r, kAck, data.subspan(half));
+}
+
+std::vector<std::uint8_t> HandOverQueued(RdmResponder& d, const Request& r) {
+    if (r.data.size() != 1)
+        return Nack(d, r, kNrFormatError);
+    Request as = r;
+    if (d.queue.empty()) {
+        as.pid = kStatusMessages; // nothing queued: no status messages either
+        return Response(d, as, kAck, {});
+    }
+    const RdmResponder::Queued q = d.queue.front();
+    d.queue.erase(d.queue.begin());
+    as.pid = q.pid;
+    return Response(d, as, q.type, q.data, static_cast<std::uint8_t>(d.queue.size()));
+}
+
+} // namespace
+
 RdmAnswer AnswerRdmRequest(RdmResponder& responder, std::span<const std::uint8_t> message) {
     RdmAnswer answer;
     Request r;
     bool broadcast = false;
     if (!Decode(message, &r) || !AddressedTo(responder, r.destination, &broadcast))
         return answer;
-    // Only the root device exists; 0xFFFF (all sub-devices) reaches it as well.
-    const bool rootDevice = r.subDevice == 0 || (r.subDevice == 0xFFFF && r.commandClass == kSet);
+    // The root and its sub-devices, which answer alike; 0xFFFF (all of them) is for SET only.
+    const bool rootDevice =
+        r.subDevice <= responder.subDevices || (r.subDevice == 0xFFFF && r.commandClass == kSet);
     std::vector<std::uint8_t> response;
+    const bool timed = std::find(responder.timedGets.begin(), responder.timedGets.end(), r.pid) !=
+                       responder.timedGets.end();
     if (!rootDevice)
         response = Nack(responder, r, kNrSubDeviceOutOfRange);
+    else if (r.commandClass == kGet && r.pid == kQueuedMessage && !broadcast)
+        response = HandOverQueued(responder, r);
+    else if (r.commandClass == kGet && timed && !broadcast)
+        response = Queue(responder, r, Get(responder, r));
+    else if (r.commandClass == kGet && !broadcast &&
+             std::find(responder.overflowGets.begin(), responder.overflowGets.end(), r.pid) !=
+                 responder.overflowGets.end())
+        response = InParts(responder, r, Get(responder, r));
     else if (r.commandClass == kGet)
         response = broadcast ? std::vector<std::uint8_t>{} : Get(responder, r);
     else if (r.commandClass == kSet)

@@ -35,6 +35,8 @@ inline constexpr std::uint8_t kGet = 0x20;
 inline constexpr std::uint8_t kSet = 0x30;
 
 inline constexpr std::uint8_t kAck = 0x00;
+inline constexpr std::uint8_t kAckTimer = 0x01;
+inline constexpr std::uint8_t kAckOverflow = 0x03;
 inline constexpr std::uint8_t kNack = 0x02;
 
 inline constexpr std::uint16_t kNrUnknownPid = 0x0000;
@@ -44,6 +46,8 @@ inline constexpr std::uint16_t kNrUnsupportedCommandClass = 0x0005;
 inline constexpr std::uint16_t kNrDataOutOfRange = 0x0006;
 inline constexpr std::uint16_t kNrSubDeviceOutOfRange = 0x0009;
 
+inline constexpr std::uint16_t kQueuedMessage = 0x0020;
+inline constexpr std::uint16_t kStatusMessages = 0x0030;
 inline constexpr std::uint16_t kDeviceInfo = 0x0060;
 inline constexpr std::uint16_t kDeviceModelDescription = 0x0080;
 inline constexpr std::uint16_t kManufacturerLabel = 0x0081;
@@ -82,6 +86,21 @@ struct RdmResponder {
     // NACK (hardware fault), or not at all.
     std::vector<std::uint8_t> nackedDescriptions;
     std::vector<std::uint8_t> unansweredDescriptions;
+    // GETs of these PIDs are answered with ACK_TIMER (0.1 s): the answer waits in the queue
+    // for GET QUEUED_MESSAGE, which hands the oldest one over (STATUS_MESSAGES when empty).
+    std::vector<std::uint16_t> timedGets;
+    struct Queued {
+        std::uint16_t pid = 0;
+        std::uint8_t type = 0;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Queued> queue;
+    // GETs of these PIDs are answered in two parts: ACK_OVERFLOW with the first half of the
+    // data, then, to the same GET again, ACK with the rest.
+    std::vector<std::uint16_t> overflowGets;
+    std::map<std::uint16_t, bool> overflowHalfSent;
+    // Sub-devices 1..subDevices, reported in DEVICE_INFO; each answers as the root does.
+    std::uint16_t subDevices = 0;
 
     std::map<std::uint16_t, std::uint64_t> gets; // requests answered, by PID
     std::map<std::uint16_t, std::uint64_t> sets;

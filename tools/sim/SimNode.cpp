@@ -22,14 +22,23 @@ void SimNode::SetDestinationGuard(DestinationGuard guard) {
 }
 
 std::uint16_t NodeState::PortAddress(int port) const {
-    return static_cast<std::uint16_t>(((netSwitch & 0x7F) << 8) | ((subSwitch & 0x0F) << 4) |
+    return static_cast<std::uint16_t>(((NetOf(port) & 0x7F) << 8) | ((SubOf(port) & 0x0F) << 4) |
                                       (swOut.at(static_cast<std::size_t>(port)) & 0x0F));
+}
+
+std::uint8_t NodeState::NetOf(int port) const {
+    return perBindSwitches ? bindNet.at(static_cast<std::size_t>(port)) : netSwitch;
+}
+
+std::uint8_t NodeState::SubOf(int port) const {
+    return perBindSwitches ? bindSub.at(static_cast<std::size_t>(port)) : subSwitch;
 }
 
 bool NodeState::SameSettings(const NodeState& o) const {
     return mac == o.mac && shortName == o.shortName && longName == o.longName &&
            netSwitch == o.netSwitch && subSwitch == o.subSwitch && swIn == o.swIn &&
-           swOut == o.swOut && acnPriority == o.acnPriority && ip == o.ip && mask == o.mask &&
+           swOut == o.swOut && perBindSwitches == o.perBindSwitches && bindNet == o.bindNet &&
+           bindSub == o.bindSub && acnPriority == o.acnPriority && ip == o.ip && mask == o.mask &&
            gateway == o.gateway && dhcp == o.dhcp;
 }
 

@@ -25,8 +25,9 @@ class NodeSimulator;
 
 struct DmxSeen {
     std::uint64_t frames = 0;
-    std::uint8_t sequence = 0;      // of the last frame
-    std::vector<std::uint8_t> last; // data of the last frame (its Length bytes, at most 512)
+    std::uint64_t broadcastFrames = 0; // of them, how many came by broadcast
+    std::uint8_t sequence = 0;         // of the last frame
+    std::vector<std::uint8_t> last;    // data of the last frame (its Length bytes, at most 512)
 };
 
 struct NodeState {
@@ -41,6 +42,11 @@ struct NodeState {
     std::array<std::uint8_t, 4> swIn{};
     std::array<std::uint8_t, 4> swOut{};
     std::uint8_t acnPriority = 100; // sACN priority of the node's ports, 0..200
+    // A standard node's ports each have their own Net and Sub-Net once an ArtAddress gave one
+    // bind its own; until then every port uses netSwitch and subSwitch.
+    bool perBindSwitches = false;
+    std::array<std::uint8_t, 4> bindNet{};
+    std::array<std::uint8_t, 4> bindSub{};
 
     // IP settings, host byte order. `ip` is what the node reports; its socket follows it when
     // the new address is a loopback address it can bind.
@@ -57,8 +63,10 @@ struct NodeState {
     std::uint64_t repliesSent = 0;
     std::uint64_t repliesDropped = 0;
 
-    // Port-address of output port p (0..3).
+    // Port-address of output port p (0..3), and the Net and Sub-Net it is in.
     std::uint16_t PortAddress(int port) const;
+    std::uint8_t NetOf(int port) const;
+    std::uint8_t SubOf(int port) const;
     // Same identity and settings (names, switches, priority, IP settings); counters and seen
     // ArtDmx frames are not settings.
     bool SameSettings(const NodeState& other) const;
