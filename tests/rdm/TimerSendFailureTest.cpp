@@ -47,7 +47,8 @@ TEST_F(TimerSendFailure, EndsInTheErrorDisplay) {
         ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
         {
             SendsFail failing;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 3000));
+            // The TOD request goes once the nodes have had their 3 s to discover.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 6000));
         }
         ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(errors[0].contains(QLatin1String("refused"))) << errors[0].toStdString();
