@@ -99,9 +99,11 @@ TEST_F(EndToEnd, DmxPageSendsOneArtDmxPerTickWithTheFaderLevels) {
     EXPECT_EQ(last[1], 100);
     EXPECT_EQ(last[2], 0);
 
-    // Other pages send nothing.
+    // Other pages send nothing: once what was in flight has come (three ticks on), five more
+    // ticks bring no frame.
     form->PageControl1->setCurrentWidget(form->TabSheet4);
-    QTest::qWait(50);
+    const double switched = ticks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks() >= switched + 3; }, 5000));
     const std::uint64_t frames = Frames(300);
     const double ticksBefore = ticks();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks() >= ticksBefore + 5; }, 5000));
