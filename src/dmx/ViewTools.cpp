@@ -269,6 +269,9 @@ QString ViewTools::Details() const {
                          .arg(differ.size())
                          .arg(differ.mid(0, kListed).join(QStringLiteral(", ")) +
                               (differ.size() > kListed ? QStringLiteral(" …") : QString()));
+        if ((*held_)[index] != frame_[index]) // the chosen channel's held level
+            parts << host_.Text(QStringLiteral("HeldLevel"), QStringLiteral("held: %1"))
+                         .arg(shown((*held_)[index]));
     }
     return parts.join(QStringLiteral("  ·  "));
 }

@@ -193,6 +193,10 @@ TEST_F(ViewToolsEndToEnd, AHeldSnapshotSaysWhetherTheUniverseStillMatchesIt) {
     EXPECT_TRUE(details().contains(QStringLiteral("2")) &&
                 details().contains(QStringLiteral("9, 301")))
         << details().toStdString();
+    form->StringGrid->SetCurrentChannel(9);
+    form->FlushScreen();
+    EXPECT_TRUE(details().contains(QStringLiteral(": 40")))
+        << "the held level of channel 9: " << details().toStdString();
     QTest::mouseClick(form->SpeedButtonHold, Qt::LeftButton);
     EXPECT_FALSE(details().contains(QStringLiteral("9, 301"))) << details().toStdString();
 }
