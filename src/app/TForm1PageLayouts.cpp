@@ -4,6 +4,7 @@
 #include "app/LayoutKit.h"
 #include "app/TForm1.h"
 #include "ui/LevelGrid.h"
+#include "ui/LiveLabel.h"
 #include "ui/PlainCellDelegate.h"
 #include "ui/ToggleCaption.h"
 #include "ui/UpDown.h"
@@ -316,7 +317,8 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
         LabelCompare->setBuddy(Edit_compareuni);
         SpeedButtonExport = kit.button(TabSheet4, "SpeedButtonExport", QStringLiteral("导出"),
                                        QStyle::SP_DialogSaveButton);
-        LabelViewDetails = kit.label(TabSheet4, "LabelViewDetails", QString());
+        LabelViewDetails = Named(new LiveLabel(TabSheet4), "LabelViewDetails");
+        kit.Register(LabelViewDetails);
         LabelViewDetails->setBuddy(StringGrid);
         LabelViewDetails->setProperty("hasCaption", false); // its text follows the levels
         auto* tools = new QHBoxLayout;
@@ -329,8 +331,6 @@ void TForm1::BuildViewPage(LayoutKit& kit) {
         tools->addSpacing(16);
         tools->addWidget(SpeedButtonExport);
         tools->addSpacing(16);
-        // Its text follows the levels many times a second: it never changes the layout.
-        LabelViewDetails->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         tools->addWidget(LabelViewDetails, 1);
         auto* head = new QVBoxLayout;
         head->addLayout(top);

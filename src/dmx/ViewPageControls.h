@@ -4,6 +4,7 @@
 // is handed this struct and touches nothing else of the window.
 
 class LevelGrid;
+class LiveLabel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -27,7 +28,7 @@ struct ViewPageControls {
                 *SpeedButtonHistory = nullptr, *SpeedButtonExport = nullptr;
     QLabel* LabelCompare = nullptr;
     QLineEdit* Edit_compareuni = nullptr;
-    QLabel* LabelViewDetails = nullptr;
+    LiveLabel* LabelViewDetails = nullptr;
     QPushButton *SpeedButton23 = nullptr, *SpeedButton24 = nullptr;
     QLabel* ImageC = nullptr;
     // Under the grid: who sends the watched universe.

@@ -4,6 +4,7 @@
 #include "dmx/ExportFile.h"
 #include "ui/GuardedSlot.h"
 #include "ui/LevelGrid.h"
+#include "ui/LiveLabel.h"
 #include "ui/PageHost.h"
 #include "ui/ToggleCaption.h"
 
@@ -203,9 +204,7 @@ void ViewTools::Refresh() {
     if (shownKey_ && *shownKey_ == key)
         return;
     shownKey_ = key;
-    const QString details = Details();
-    if (controls_.LabelViewDetails->text() != details)
-        controls_.LabelViewDetails->setText(details);
+    controls_.LabelViewDetails->SetLiveText(Details());
 }
 
 QString ViewTools::Details() const {

@@ -10,6 +10,7 @@
 #include "sim/DmxSource.h"
 #include "sim/NodeSimulator.h"
 #include "ui/LevelGrid.h"
+#include "ui/LiveLabel.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -140,9 +141,9 @@ TEST_F(ViewToolsEndToEnd, AOnePacketBlipIsMarkedMovedAndCameBackAndNothingElse) 
                     .isEmpty());
     form->StringGrid->SetCurrentChannel(7);
     form->FlushScreen();
-    EXPECT_TRUE(form->LabelViewDetails->text().contains(QStringLiteral("came back to 40")) ||
-                form->LabelViewDetails->text().contains(QStringLiteral("回到 40")))
-        << form->LabelViewDetails->text().toStdString();
+    EXPECT_TRUE(form->LabelViewDetails->LiveText().contains(QStringLiteral("came back to 40")) ||
+                form->LabelViewDetails->LiveText().contains(QStringLiteral("回到 40")))
+        << form->LabelViewDetails->LiveText().toStdString();
 
     // A channel that stays up is marked up; clearing takes every mark away.
     std::vector<std::uint8_t> up = steady;
@@ -166,7 +167,7 @@ TEST_F(ViewToolsEndToEnd, ACompareMarksExactlyTheChannelsThatDifferAndShowsBothL
     EXPECT_EQ(MarkedAtAll(), (std::vector<int>{5, 100, 512}));
     form->StringGrid->SetCurrentChannel(100);
     form->FlushScreen();
-    const QString details = form->LabelViewDetails->text();
+    const QString details = form->LabelViewDetails->LiveText();
     EXPECT_TRUE(details.contains(QStringLiteral("100: 40"))) << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("4: 99"))) << details.toStdString();
 
@@ -182,7 +183,7 @@ TEST_F(ViewToolsEndToEnd, AHeldSnapshotSaysWhetherTheUniverseStillMatchesIt) {
     Send(0, kWatched, steady);
     QTest::mouseClick(form->SpeedButtonHold, Qt::LeftButton);
     Send(0, kWatched, steady);
-    const auto details = [this] { return form->LabelViewDetails->text(); };
+    const auto details = [this] { return form->LabelViewDetails->LiveText(); };
     EXPECT_TRUE(details().contains(QStringLiteral("matches live")) ||
                 details().contains(QStringLiteral("与实时一致")))
         << details().toStdString();
