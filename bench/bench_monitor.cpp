@@ -315,10 +315,11 @@ void BM_Monitor(benchmark::State& state) {
         MonitorWindow(state, changing, state.range(0) == 2);
 }
 BENCHMARK(BM_Monitor)->Apply([](benchmark::internal::Benchmark* b) {
-    for (std::int64_t changing : {1, 0})
+    for (std::int64_t changing : {1, 0, 2})
         for (std::int64_t repetition = 0; repetition < 3; ++repetition)
             for (std::int64_t receiver : {0, 1})
-                b->Args({changing, receiver, repetition});
+                if (changing != 2 || receiver == 1) // the bare receiver once per stream
+                    b->Args({changing, receiver, repetition});
     b->ArgNames({"changing", "window", "repetition"})
         ->Iterations(1)
         ->UseManualTime()

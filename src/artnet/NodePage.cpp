@@ -114,14 +114,8 @@ void NodePage::SpeedButton1Click() {
     searchTimer_->start();
     host_.Log(QStringLiteral("Find nodes..."));
     SendArtPoll();
-    QTimer::singleShot(kSecondPollMs, &lifetime_, [this] {
-        // Not a click any more: a failed send goes to the error display here.
-        try {
-            SendArtPoll();
-        } catch (const std::runtime_error& error) {
-            host_.ShowError(QString::fromLocal8Bit(error.what()));
-        }
-    });
+    // Not a click any more: the guard takes a failed send to the error display, as for one.
+    QTimer::singleShot(kSecondPollMs, &lifetime_, Guarded(host_, [this] { SendArtPoll(); }));
 }
 
 void NodePage::SendArtPoll() {
