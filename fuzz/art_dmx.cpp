@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t length = std::size_t{At(d, 16)} << 8 | At(d, 17);
     const bool artDmx = d.size() >= kData && std::memcmp(d.data(), "Art-Net", 8) == 0 &&
-                        d[8] == 0x00 && d[9] == 0x50 && d[10] == 0 && d[11] >= 14 && length >= 2 &&
+                        d[8] == 0x00 && d[9] == 0x50 && (d[10] << 8 | d[11]) >= 14 && length >= 2 &&
                         length <= 512 && carried > 0;
     const std::size_t applied = artDmx ? std::min(length, carried) : 0;
     for (std::size_t i = 0; i < frame.size(); ++i)

@@ -35,8 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The parser alone: never past the datagram, the name at most its field, up to its zero.
     const artnet::PollReply reply = artnet::ParsePollReply(d);
     FUZZ_CHECK(reply.complete == (d.size() >= artnet::kPollReplyMinimum));
+    // The MAC is read only from a reply long enough to carry it (older revisions end before).
+    const bool carriesMac = d.size() >= artnet::kPollReplyWithMac;
+    const auto macByte = [&](std::size_t i) -> std::uint8_t {
+        return carriesMac ? At(d, kMacOffset + i) : 0;
+    };
     for (std::size_t i = 0; i < 6; ++i)
-        FUZZ_CHECK(reply.mac[i] == At(d, kMacOffset + i));
+        FUZZ_CHECK(reply.mac[i] == macByte(i));
     FUZZ_CHECK(reply.longName.size() <= kLongNameSize);
     FUZZ_CHECK(kLongNameOffset + reply.longName.size() <= std::max(d.size(), kLongNameOffset));
     FUZZ_CHECK(reply.longName.find('\0') == std::string::npos);
@@ -57,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const artnet::NodeEntry& node = nodes.NodeTable()[0];
     for (std::size_t i = 0; i < 6; ++i)
-        FUZZ_CHECK(node.mac[i] == d[kMacOffset + i]);
+        FUZZ_CHECK(node.mac[i] == macByte(i));
     for (std::size_t i = 0; i < 4; ++i)
         FUZZ_CHECK(node.ip[i] == d[kIpOffset + i]);
     const QTreeWidgetItem* item = window.TreeView1->topLevelItem(0);

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(same(table.rows[1], before[1]));
     if (same(table.rows[0], before[0]))
         return 0;
-    FUZZ_CHECK(d[10] == 0 && d[11] >= 14);
+    FUZZ_CHECK((d[10] << 8 | d[11]) >= 14); // ProtVer, big-endian
     CheckWholeResponse(d);
     FUZZ_CHECK(rdm::ReadUid(d, rdm::kDestinationUidOffset) == rdm::ControllerUid());
     FUZZ_CHECK(rdm::ReadUid(d, rdm::kSourceUidOffset) == kAsked && d[rdm::kTransactionOffset] == 0);

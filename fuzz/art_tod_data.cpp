@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     const bool todData = datagram.size() >= 12 && std::memcmp(datagram.data(), "Art-Net", 8) == 0 &&
-                         datagram[8] == 0x00 && datagram[9] == 0x81 && datagram[10] == 0 &&
-                         datagram[11] >= 14;
+                         datagram[8] == 0x00 && datagram[9] == 0x81 &&
+                         (datagram[10] << 8 | datagram[11]) >= 14;
     const rdm::UidTable& table = page.RdmUidList;
     FUZZ_CHECK(todData || table.count == 0);
     FUZZ_CHECK(table.count <= std::min<std::size_t>(200, carried.size()));
