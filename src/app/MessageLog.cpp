@@ -43,13 +43,11 @@ void MessageLog::Flush() {
     fileFlushed_.start();
 }
 
-bool MessageLog::FlushFromTick() {
+void MessageLog::FlushFromTick() {
     flushTimer_->stop();
-    const bool lines = !pending_.isEmpty();
     ShowPending();
     if (!fileFlushed_.isValid() || fileFlushed_.hasExpired(kFileFlushMs))
         Flush();
-    return lines && !box_->RefreshWaiting();
 }
 
 void MessageLog::SetTickFlushes(bool ticking) {

@@ -30,9 +30,8 @@ public:
     void AppendBatched(const QString& line);
     void Flush(); // collected lines into the box, and the file to disk
     // From the tick: collected lines into the box; the file to disk at most every
-    // kFileFlushMs (its buffer goes out by itself when full, and when the file closes). True
-    // when the box painted new lines now rather than at its next refresh.
-    bool FlushFromTick();
+    // kFileFlushMs (its buffer goes out by itself when full, and when the file closes).
+    void FlushFromTick();
     // While the window's tick runs, it flushes what was collected, and no timer is needed.
     void SetTickFlushes(bool ticking);
     const LogFile* File() const { return file_.get(); }

@@ -82,7 +82,7 @@ void TForm1::TickTimerFired() {
     // Collected log lines, the VIEW grid and its lists go on screen with the tick: no wake-up
     // of their own, and one paint for all. The log file goes to disk about once a second.
     log_->FlushFromTick();
-    dmx_->monitor.FlushScreenFromTick();
+    dmx_->monitor.FlushScreen();
     if (shownPage_->Is(TabSheet4)) // the lists are on the VIEW page
         dmx_->sourceLists.RefreshSourceList(nowNs);
     if (TimerId == 0)

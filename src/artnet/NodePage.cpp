@@ -24,13 +24,6 @@ QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// "00:1A:2B:3C:4D:5E", without the list's closing colon.
-QString PlainMac(const artnet::Mac& mac) {
-    QString text = FromStd(artnet::MacText(mac));
-    text.chop(1);
-    return text;
-}
-
 // Spacing of the search's two ArtPolls, kept on the wire without blocking the window.
 constexpr int kSecondPollMs = 50;
 // Art-Net nodes answer an ArtPoll within 3 s.
@@ -202,8 +195,8 @@ void NodePage::CheckIpConflicts(int index, const artnet::Ipv4& previousIp) {
             continue;
         conflictsLogged_.push_back(macs);
         host_.Log(QStringLiteral("IP conflict: ") + FromStd(artnet::IpText(table_[index].ip)) +
-                  QStringLiteral(" is used by ") + PlainMac(macs.first) + QStringLiteral(" and ") +
-                  PlainMac(macs.second));
+                  QStringLiteral(" is used by ") + FromStd(artnet::PlainMacText(macs.first)) +
+                  QStringLiteral(" and ") + FromStd(artnet::PlainMacText(macs.second)));
     }
     MarkConflicts(table_[index].ip);
     if (previousIp != table_[index].ip)

@@ -15,12 +15,6 @@ QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QString PlainMac(const artnet::Mac& mac) {
-    QString text = FromStd(artnet::MacText(mac));
-    text.chop(1);
-    return text;
-}
-
 QString PortName(int port) {
     return QString(QLatin1Char(static_cast<char>('A' + port)));
 }
@@ -63,7 +57,7 @@ bool NodePage::Addressable(int index) {
     if (table_[index].ip != artnet::Ipv4{})
         return true;
     host_.Log(
-        QStringLiteral("Node ") + PlainMac(table_[index].mac) +
+        QStringLiteral("Node ") + FromStd(artnet::PlainMacText(table_[index].mac)) +
         QStringLiteral(" reports IP 0.0.0.0: it cannot be addressed until it has an address"));
     return false;
 }

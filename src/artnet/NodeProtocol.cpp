@@ -193,6 +193,12 @@ std::string IpText(const Ipv4& ip) {
            std::to_string(ip[3]);
 }
 
+std::string PlainMacText(const Mac& mac) {
+    std::string text = MacText(mac);
+    text.pop_back();
+    return text;
+}
+
 std::string MacText(const Mac& mac) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;

@@ -80,7 +80,8 @@ IpProgReply ParseIpProgReply(std::span<const std::uint8_t> datagram);
 std::optional<Ipv4> ParseDottedIpv4(std::string_view text);
 
 std::string IpText(const Ipv4& ip);
-std::string MacText(const Mac& mac); // "00:1A:2B:3C:4D:5E:" (ends with a colon)
+std::string MacText(const Mac& mac);      // "00:1A:2B:3C:4D:5E:" (ends with a colon)
+std::string PlainMacText(const Mac& mac); // "00:1A:2B:3C:4D:5E", for log lines
 // index "[" ip "]" LongName "MAC:" mac
 std::string NodeText(int index, const std::string& ipText, const std::string& longName,
                      const std::string& macText);

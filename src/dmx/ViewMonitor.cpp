@@ -107,15 +107,8 @@ bool ViewMonitor::TakeDueRefresh() {
 void ViewMonitor::FlushScreen() {
     if (TakeDueRefresh())
         UpdateScreen();
-    if (tools_)
-        tools_->Refresh();
-}
-
-bool ViewMonitor::FlushScreenFromTick() {
-    const bool changed = TakeDueRefresh() && controls_.StringGrid->SetLevels(frame_) > 0;
     if (tools_ && shownPage_->Is(controls_.TabSheet4))
         tools_->Refresh();
-    return changed;
 }
 
 void ViewMonitor::SetTickRefreshes(bool ticking) {

@@ -32,9 +32,9 @@ public:
     // The grid follows the frame once per tick while levels arrive: only the cells whose level
     // changed are repainted, and a tick without new levels paints nothing.
     void UpdateScreen();
-    void FlushScreen(); // a grid refresh that is due, now
-    // From the tick; true when cells changed and go on screen with this tick's paint.
-    bool FlushScreenFromTick();
+    // A grid refresh that is due, now (from the tick, or when asked); the tools' line follows
+    // while the VIEW page is shown.
+    void FlushScreen();
     // While the window's tick runs, it refreshes the grid, and no timer is needed.
     void SetTickRefreshes(bool ticking);
     // The fault-finding tools see every packet the monitor takes, and follow the screen.

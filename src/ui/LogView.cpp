@@ -176,10 +176,6 @@ void LogView::Refresh() {
     ReportText();
 }
 
-bool LogView::RefreshWaiting() const {
-    return pacer_->Waiting();
-}
-
 void LogView::ReportText() {
     // Without a screen reader this check is all a refresh adds.
     if (QAccessible::isActive())

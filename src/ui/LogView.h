@@ -52,8 +52,7 @@ public:
     // Each text is one line or several joined with '\n' (or a line or paragraph separator).
     // Past the capacity the oldest lines go.
     void AppendLines(const QStringList& texts);
-    void Refresh();              // shows what was appended now rather than at the next refresh
-    bool RefreshWaiting() const; // lines appended wait for the next refresh
+    void Refresh(); // shows what was appended now rather than at the next refresh
 
     // Makes the row above the kept lines from the count dropped since the last clear; called
     // whenever that count grows. Without it no notice row is shown.
