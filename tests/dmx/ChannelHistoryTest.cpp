@@ -3,7 +3,7 @@
 // console on loopback: a 300 ms pause in the stream is marked, and the CSV holds one sample per
 // packet received.
 
-#include "common/TestWindow.h"
+#include "ConsoleFixture.h"
 
 #include "app/TForm1.h"
 #include "dmx/ChannelHistory.h"
@@ -97,21 +97,11 @@ TEST(ChannelHistory, ChosenChannelsAreCheckedAndTheCsvHasOneLinePerSample) {
     EXPECT_NE(csv.find("\r\n0.030000,30.000,200,0,"), std::string::npos) << csv;
 }
 
-TEST(ChannelHistoryEndToEnd, APauseInTheStreamIsMarkedAndTheCsvHasEveryPacket) {
-    QTemporaryDir dir;
-    TForm1 form(LoopbackOptions(dir));
-    QStringList errors;
-    form.errorDisplay = [&errors](const QString& m) { errors << m; };
-    const std::uint16_t port = form.endpoint()->LocalPort();
-    sim::NodeSimulator::Options so;
-    so.nodes = 1;
-    so.port = port;
-    sim::NodeSimulator simulator(so);
-    QString error;
-    ASSERT_TRUE(simulator.Start(&error)) << error.toStdString();
-    form.Edit_viewuni->setText(QStringLiteral("3"));
-    form.PageControl1->setCurrentWidget(form.TabSheet4);
-    ASSERT_TRUE(form.CreateTimer());
+using ChannelHistoryEndToEnd = ConsoleFixture;
+
+TEST_F(ChannelHistoryEndToEnd, APauseInTheStreamIsMarkedAndTheCsvHasEveryPacket) {
+    StartConsoles(1, 3);
+    TForm1& form = *this->form;
     form.StringGrid->SetCurrentChannel(7);
     QTest::mouseClick(form.SpeedButtonHistory, Qt::LeftButton);
     ChannelHistoryWindow* window = form.dmx().viewTools.History();
@@ -124,7 +114,7 @@ TEST(ChannelHistoryEndToEnd, APauseInTheStreamIsMarkedAndTheCsvHasEveryPacket) {
     const auto send = [&](int count) {
         for (int k = 0; k < count; ++k, ++sent) {
             levels[6] = static_cast<std::uint8_t>(sent);
-            sim::SendArtDmx(simulator.node(0), 3, levels, QHostAddress::LocalHost, port);
+            ConsoleSends(0, 3, levels);
             QTest::qWait(23);
         }
     };
@@ -159,8 +149,6 @@ TEST(ChannelHistoryEndToEnd, APauseInTheStreamIsMarkedAndTheCsvHasEveryPacket) {
         [&] { return window->History.Size() == static_cast<std::size_t>(sent); }, 5000))
         << window->History.Size() << " of " << sent;
     EXPECT_EQ(window->Plot()->EndNs(), shownEnd);
-    form.DestroyTimer();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // changed since the one before, the grid ends on the last frame sent, and a stream whose levels
 // stand still paints the grid once.
 
-#include "common/TestWindow.h"
+#include "ConsoleFixture.h"
 
 #include "app/TForm1.h"
 #include "sim/DmxSource.h"
@@ -93,29 +93,9 @@ private:
     std::bitset<512> expected_;
 };
 
-class LiveGrid : public ::testing::Test {
+class LiveGrid : public ConsoleFixture {
 protected:
-    void SetUp() override {
-        TForm1::Options o = LoopbackOptions(dir);
-        form = std::make_unique<TForm1>(o);
-        form->errorDisplay = [this](const QString& m) { errors << m; };
-        port = form->endpoint()->LocalPort();
-        sim::NodeSimulator::Options so;
-        so.nodes = 1;
-        so.port = port;
-        simulator = std::make_unique<sim::NodeSimulator>(so);
-        QString error;
-        ASSERT_TRUE(simulator->Start(&error)) << error.toStdString();
-        form->Edit_viewuni->setText(QString::number(kUniverse));
-        form->PageControl1->setCurrentWidget(form->TabSheet4);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(form->CreateTimer());
-    }
-    void TearDown() override {
-        form->DestroyTimer();
-        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    }
+    void SetUp() override { StartConsoles(1, kUniverse, true); }
 
     // Sends frame(k) for k = 0 … count − 1 at 44 frames a second; returns the last one.
     std::array<std::uint8_t, 512>
@@ -126,7 +106,7 @@ protected:
         int k = 0;
         QObject::connect(&sender, &QTimer::timeout, &sender, [&] {
             last = frame(k);
-            sim::SendArtDmx(simulator->node(0), kUniverse, last, QHostAddress::LocalHost, port);
+            ConsoleSends(0, kUniverse, last);
             if (++k == count)
                 sender.stop();
         });
@@ -140,12 +120,6 @@ protected:
                 return false;
         return true;
     }
-
-    QTemporaryDir dir;
-    QStringList errors;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<sim::NodeSimulator> simulator;
-    std::uint16_t port = 0;
 };
 
 TEST_F(LiveGrid, EachPaintDrawsExactlyTheChangedCellsAndTheGridEndsOnTheLastFrame) {

@@ -2,7 +2,7 @@
 // real window against simulated consoles on loopback: a one-packet blip, a compared universe,
 // a held snapshot and the exports.
 
-#include "common/TestWindow.h"
+#include "ConsoleFixture.h"
 
 #include "app/TForm1.h"
 #include "dmx/DmxPage.h"
@@ -59,26 +59,11 @@ TEST(FlickerFinder, MarksHowEachChannelMovedSinceItWasArmed) {
 
 constexpr std::uint16_t kWatched = 3, kCompared = 4;
 
-class ViewToolsEndToEnd : public ::testing::Test {
+class ViewToolsEndToEnd : public ConsoleFixture {
 protected:
     void SetUp() override {
-        form = std::make_unique<TForm1>(LoopbackOptions(dir));
-        form->errorDisplay = [this](const QString& m) { errors << m; };
-        port = form->endpoint()->LocalPort();
-        sim::NodeSimulator::Options so;
-        so.nodes = 2;
-        so.port = port;
-        simulator = std::make_unique<sim::NodeSimulator>(so);
-        QString error;
-        ASSERT_TRUE(simulator->Start(&error)) << error.toStdString();
-        form->Edit_viewuni->setText(QString::number(kWatched));
-        form->PageControl1->setCurrentWidget(form->TabSheet4);
-        ASSERT_TRUE(form->CreateTimer());
+        StartConsoles(2, kWatched);
         steady.assign(512, 40);
-    }
-    void TearDown() override {
-        form->DestroyTimer();
-        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
     // One frame from a console, and its arrival on the grid (level data waits for the tick).
     void Send(int node, std::uint16_t universe, const std::vector<std::uint8_t>& levels) {
@@ -86,7 +71,7 @@ protected:
                                  .arg(simulator->node(node).Address().toString());
         const auto lines = [&] { return form->Message->toPlainText().count(line); };
         const qsizetype before = lines();
-        sim::SendArtDmx(simulator->node(node), universe, levels, QHostAddress::LocalHost, port);
+        ConsoleSends(node, universe, levels);
         if (universe == kWatched)
             ASSERT_TRUE(QTest::qWaitFor([&] { return lines() > before; }, 5000));
         else
@@ -108,11 +93,6 @@ protected:
         return channels;
     }
 
-    QTemporaryDir dir;
-    QStringList errors;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<sim::NodeSimulator> simulator;
-    std::uint16_t port = 0;
     std::vector<std::uint8_t> steady = std::vector<std::uint8_t>(512);
 };
 
@@ -124,7 +104,7 @@ TEST_F(ViewToolsEndToEnd, AOnePacketBlipIsMarkedMovedAndCameBackAndNothingElse) 
     // grid never shows 255; the finder sees every packet.
     std::vector<std::uint8_t> blip = steady;
     blip[6] = 255;
-    sim::SendArtDmx(simulator->node(0), kWatched, blip, QHostAddress::LocalHost, port);
+    ConsoleSends(0, kWatched, blip);
     for (int k = 0; k < 3; ++k)
         Send(0, kWatched, steady);
     EXPECT_EQ(Marked(LevelGrid::Mark::Back), std::vector<int>{7});
